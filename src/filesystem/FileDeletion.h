@@ -1,0 +1,19 @@
+#pragma once
+// Deletion of single files and the queue of what must wait for the next start.
+// Nothing here reports to the user: a path that is locked or protected is
+// queued for deletion at restart, every other failure is ignored.
+#include <windows.h>
+
+class CUnInstallDlg;
+
+// 1 when the file was deleted, or when it is the running program (left alone);
+// 0 otherwise. A path refused with access denied or a sharing violation is
+// queued; a folder reaching here is removed when empty and queued in any case.
+BOOL DeleteInstalledFile(CUnInstallDlg* dlg, const wchar_t* path);
+
+// Appends a copy of path to pendingDeletions unless it is already there (any case).
+void QueueDeferredDeletion(CUnInstallDlg* dlg, const wchar_t* path);
+BOOL IsQueuedForDeletion(CUnInstallDlg* dlg, const wchar_t* path);
+
+// 1 when path names the running program (short forms compared, ignoring case).
+BOOL IsOwnProgramFile(CUnInstallDlg* dlg, const wchar_t* path);

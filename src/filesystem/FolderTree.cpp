@@ -1,0 +1,154 @@
+#include "filesystem/FolderTree.h"
+#include "filesystem/ComRegistration.h"
+#include "filesystem/FileDeletion.h"
+#include "filesystem/PathGuards.h"
+#include "util/BoundedText.h"
+#include "util/Owners.h"
+#include <shlobj.h>
+#include <wchar.h>
+
+namespace {
+
+const DWORD kLevelWindowMs = 20000;
+const int kGuardChars = 260;
+const int kChildChars = 256;
+const int kDeletePatternChars = 512;
+const int kUnregisterPatternChars = 256;
+
+enum TreePass {
+    PassDelete,
+    PassUnregister,
+};
+
+BOOL PassesGuard(const wchar_t* folder, TreePass pass)
+{
+    wchar_t copy[kGuardChars];
+    if (!BoundedCopy(copy, kGuardChars, folder))
+        return FALSE;
+    if (ResolvedPathContains(copy, L"ZENQO"))
+        return TRUE;
+    return pass == PassDelete && ResolvedPathContains(copy, L"CONFLICT");
+}
+
+BOOL ActOnFile(CUnInstallDlg* dlg, const wchar_t* path, TreePass pass)
+{
+    return pass == PassDelete ? DeleteInstalledFile(dlg, path) : UnregisterInstalledFile(dlg, path);
+}
+
+BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass, BOOL topLevel)
+{
+    if (!folder || !PassesGuard(folder, pass))
+        return FALSE;
+
+    if (topLevel && PathCrossesReparsePoint(folder)) {
+        // Never list through a link. A folder that is itself a link may go as
+        // a link; a folder reached through one is left alone.
+        DWORD attributes = GetFileAttributesW(folder);
+        BOOL isLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        if (isLink && pass == PassDelete && mode == RemoveWhole)
+            return DeleteInstalledFile(dlg, folder);
+        return FALSE;
+    }
+
+    wchar_t pattern[kDeletePatternChars];
+    int patternChars = pass == PassDelete ? kDeletePatternChars : kUnregisterPatternChars;
+    if (!BoundedCopy(pattern, patternChars, folder) || !BoundedAppend(pattern, patternChars, L"\\*.*"))
+        return FALSE;
+
+    WIN32_FIND_DATAW entry;
+    CFindHandle find(FindFirstFileW(pattern, &entry));
+    if (!find.IsValid())
+        return FALSE;
+
+    BOOL result = FALSE;
+    wchar_t child[kChildChars];
+
+    // The first entry is normally "."; an entry that is not a plain folder is
+    // acted on as it stands, without the upper-casing and "CONNECT" test below.
+    TreeEntryKind firstKind = ClassifyTreeEntry(entry);
+    if (firstKind != TreeEntrySkip && entry.dwFileAttributes != FILE_ATTRIBUTE_DIRECTORY
+        && JoinPath(child, kChildChars, folder, entry.cFileName)) {
+        if (firstKind != TreeEntryLink || pass == PassDelete)
+            result = ActOnFile(dlg, child, pass);
+    }
+
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start <= kLevelWindowMs && FindNextFileW(find.Get(), &entry)) {
+        TreeEntryKind kind = ClassifyTreeEntry(entry);
+        if (kind == TreeEntrySkip)
+            continue;
+        if (!JoinPath(child, kChildChars, folder, entry.cFileName))
+            continue;  // never act on a cut path
+        UppercaseAscii(child);
+        BOOL connect = wcsstr(child, L"CONNECT") != NULL;
+        switch (kind) {
+        case TreeEntryFolder:
+            if (mode == KeepBrandFolders && EndsWithBrandFolder(child))
+                result = WalkTree(dlg, child, KeepBrandFolders, pass, FALSE);
+            else if (!connect)
+                result = WalkTree(dlg, child, RemoveWhole, pass, FALSE);
+            break;
+        case TreeEntryLink:
+            // The link itself may go; what it points to is never entered.
+            if (pass == PassDelete && !connect)
+                result = DeleteInstalledFile(dlg, child);
+            break;
+        case TreeEntryFile:
+            if (pass == PassUnregister)
+                result = UnregisterInstalledFile(dlg, child);
+            else if (!connect)
+                result = DeleteInstalledFile(dlg, child);
+            break;
+        case TreeEntrySkip:
+            break;
+        }
+    }
+    find.Close();
+
+    if (mode == KeepBrandFolders || pass == PassUnregister)
+        return result;
+
+    result = DeleteInstalledFile(dlg, folder);
+    DWORD attributes = GetFileAttributesW(folder);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        RemoveDirectoryW(folder);
+    return result;
+}
+
+// Makes the parent of the user's Documents folder the current directory, so
+// that the folder being removed is not held as the current directory.
+void MoveCurrentDirectoryOutOfTrees()
+{
+    LPITEMIDLIST documents = NULL;
+    if (FAILED(SHGetSpecialFolderLocation(NULL, CSIDL_PERSONAL, &documents)) || !documents)
+        return;
+    wchar_t longPath[MAX_PATH] = L"";
+    wchar_t shortPath[MAX_PATH] = L"";
+    if (SHGetPathFromIDListW(documents, longPath)) {
+        DWORD length = GetShortPathNameW(longPath, shortPath, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH)
+            shortPath[0] = L'\0';
+    }
+    CoTaskMemFree(documents);
+    CutAtLastBackslash(shortPath);
+    SetCurrentDirectoryW(shortPath);
+}
+
+} // namespace
+
+BOOL DeleteFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode)
+{
+    return WalkTree(dlg, folder, mode, PassDelete, TRUE);
+}
+
+void UnregisterFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode)
+{
+    WalkTree(dlg, folder, mode, PassUnregister, TRUE);
+}
+
+void RemoveFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode)
+{
+    UnregisterFolderTree(dlg, folder, mode);
+    MoveCurrentDirectoryOutOfTrees();
+    DeleteFolderTree(dlg, folder, mode);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Removal of folder trees, in two passes: the unregistration of the suite's
+// COM servers found in the tree, then the deletion.
+#include <windows.h>
+
+class CUnInstallDlg;
+
+enum TreeMode {
+    // Empty the folder but keep it; nested folders ending in "\ZENQO" are
+    // kept and emptied the same way, every other subfolder goes whole.
+    KeepBrandFolders = 1,
+    // Remove the contents, then the folder itself.
+    RemoveWhole = 2,
+};
+
+// Both passes, with the current directory moved out of the tree in between.
+void RemoveFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode);
+
+// Deletes the tree. Only folders whose upper-cased path contains "ZENQO" or
+// "CONFLICT" are touched; entries whose path contains "CONNECT" stay. Returns
+// the result of the last deletion made (0 when nothing was done).
+BOOL DeleteFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode);
+
+// Visits every file of a tree whose upper-cased path contains "ZENQO" and
+// unregisters the suite's COM servers among them; deletes nothing.
+void UnregisterFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode);

@@ -1,0 +1,59 @@
+#pragma once
+// An in-memory copy of the suite's install-record tree, HKEY_LOCAL_MACHINE
+// "Software\NORVALINK\Deinstall" in the 32-bit view: groups, record sets and
+// records, with each record's values. The copy is read with the buffers and
+// time windows of the live walks, so a walk over it meets exactly what a walk
+// over the registry would have met at the time of the copy, failures included.
+#include <windows.h>
+#include "filesystem/RemoveArray.h"
+
+const int kRecordNameChars = 256;       // key names
+const int kRecordValueChars = 260;      // value names and data
+
+struct RecordValue {
+    wchar_t name[kRecordValueChars];
+    wchar_t data[kRecordValueChars + 1]; // one more for the terminator a REG_SZ may lack
+};
+
+// One key of the tree. Only records (the third level) carry values.
+struct RecordKey {
+    wchar_t name[kRecordNameChars];
+    BOOL opened;                // FALSE when the key could not be opened
+    CRemoveArray children;      // RecordKey*
+    CRemoveArray values;        // RecordValue*, in index order, up to the first failed read
+    BOOL hasDefInstallDir;      // "DefInstallDir" as a direct query reads it
+    wchar_t defInstallDir[kRecordValueChars + 1];
+};
+
+class CRecordTree {
+public:
+    CRecordTree();
+    virtual ~CRecordTree();
+
+    // Reads the live tree. Any earlier copy is dropped first.
+    void Capture();
+    void Free();
+
+    BOOL IsRootOpened() const { return rootOpened; }
+    int GetGroupCount() const { return groups.GetCount(); }
+    const RecordKey* GetGroup(int index) const { return static_cast<const RecordKey*>(groups.GetAt(index)); }
+
+    static const RecordKey* ChildAt(const RecordKey* key, int index)
+    {
+        return static_cast<const RecordKey*>(key->children.GetAt(index));
+    }
+    static const RecordValue* ValueAt(const RecordKey* key, int index)
+    {
+        return static_cast<const RecordValue*>(key->values.GetAt(index));
+    }
+
+private:
+    CRecordTree(const CRecordTree&);
+    CRecordTree& operator=(const CRecordTree&);
+
+    BOOL rootOpened;
+    CRemoveArray groups;        // RecordKey*
+};
+
+// Path of the tree's root below HKEY_LOCAL_MACHINE.
+extern const wchar_t kInstallRecordRoot[];

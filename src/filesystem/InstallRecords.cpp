@@ -1,0 +1,351 @@
+#include "filesystem/InstallRecords.h"
+#include "filesystem/FileDeletion.h"
+#include "filesystem/InstallRecordTree.h"
+#include "remoteaccess/AgentDriverService.h"
+#include "shell/Platform.h"
+#include "shell/ProgramState.h"
+#include "suitedata/SuiteData.h"
+#include "util/BoundedText.h"
+#include "util/HeapText.h"
+#include "util/Owners.h"
+#include "wizard/UnInstallDlg.h"
+#include "wizard/resource.h"
+#include <wchar.h>
+
+namespace {
+
+const DWORD kWalkWindowMs = 20000;
+
+BOOL WindowPassed(DWORD start)
+{
+    return GetTickCount() - start > kWalkWindowMs;
+}
+
+void LoadResourceString(UINT id, wchar_t* text, int capacity, const wchar_t* fallback)
+{
+    if (LoadStringW(g_hInstance, id, text, capacity) <= 0)
+        BoundedCopy(text, capacity, fallback);
+}
+
+BOOL IsRecord319(const wchar_t* name) { return lstrcmpiW(name, L"319") == 0; }
+BOOL IsRecord350(const wchar_t* name) { return lstrcmpiW(name, L"350") == 0; }
+
+// Records whose files the current filter deletes.
+BOOL IsSelectedForDeletion(int recordFilterMode, const wchar_t* recordName)
+{
+    switch (recordFilterMode) {
+    case 1: return !IsRecord319(recordName);
+    case 2: return IsRecord319(recordName);
+    default: return FALSE;
+    }
+}
+
+// Records that stay under the current filter, for the sharing test.
+BOOL CountsAsStaying(int recordFilterMode, const wchar_t* recordName)
+{
+    switch (recordFilterMode) {
+    case 1: return IsRecord319(recordName) || IsRecord350(recordName);
+    case 2: return !IsRecord319(recordName);
+    default: return FALSE;
+    }
+}
+
+void ShortFormOrSelf(const wchar_t* name, wchar_t* out)
+{
+    DWORD length = GetShortPathNameW(name, out, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        BoundedCopy(out, MAX_PATH, name);
+}
+
+void AppendInstallLocation(CUnInstallDlg* dlg, const wchar_t* folder)
+{
+    InstallLocation* location =
+        static_cast<InstallLocation*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(InstallLocation)));
+    if (!location)
+        return;
+    location->path = DuplicateHeapText(folder);
+    if (!location->path || !dlg->installLocations.Add(location)) {
+        FreeHeapText(location->path);
+        HeapFree(GetProcessHeap(), 0, location);
+    }
+}
+
+void CollectFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
+{
+    if (!tree.IsRootOpened())
+        return;
+    wchar_t outlook[MAX_PATH];
+    LoadResourceString(IDS_OUTLOOK, outlook, MAX_PATH, L"outlook");
+
+    DWORD groupStart = GetTickCount();
+    for (int g = 0; g < tree.GetGroupCount(); ++g) {
+        const RecordKey* group = tree.GetGroup(g);
+        if (!group->opened)
+            return;
+        DWORD setStart = GetTickCount();
+        for (int s = 0; s < group->children.GetCount(); ++s) {
+            const RecordKey* set = CRecordTree::ChildAt(group, s);
+            if (lstrcmpiW(set->name, outlook) == 0)
+                continue;   // passed over before the time check
+            if (WindowPassed(setStart))
+                break;
+            if (!set->opened)
+                return;
+            DWORD recordStart = GetTickCount();
+            for (int r = 0; r < set->children.GetCount(); ++r) {
+                const RecordKey* record = CRecordTree::ChildAt(set, r);
+                dlg->defaultInstallDir[0] = L'\0';
+                if (!record->opened)
+                    return;
+                if (record->hasDefInstallDir) {
+                    BoundedCopy(dlg->defaultInstallDir, kPathChars, record->defInstallDir);
+                    AppendInstallLocation(dlg, record->defInstallDir);
+                }
+                if (WindowPassed(recordStart))
+                    break;
+            }
+        }
+        if (WindowPassed(groupStart))
+            break;
+    }
+}
+
+// Processes one record's values: remembers its folder and deletes its files.
+void RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, const RecordKey* record,
+                       const wchar_t* defInstallDir)
+{
+    DWORD start = GetTickCount();
+    for (int v = 0; v < record->values.GetCount(); ++v) {
+        const RecordValue* value = CRecordTree::ValueAt(record, v);
+        if (EqualsIgnoreCaseInvariant(value->name, defInstallDir)) {
+            BoundedCopy(dlg->defaultInstallDir, kPathChars, value->data);
+        } else if (!IsListedByKeptRecord(dlg, tree, value->name)
+                   && !EqualsIgnoreCaseInvariant(value->name, L"qxasnt40.dll")
+                   && !EqualsIgnoreCaseInvariant(value->name, L"qxnetspy.dll")) {
+            // The driver's service goes first, so that its file is no longer in use.
+            if (EqualsIgnoreCaseInvariant(value->name, L"qxnt40k.sys"))
+                RemoveAgentDriverService();
+            DeleteInstalledFile(dlg, value->data);
+        }
+        if (WindowPassed(start))
+            break;
+    }
+}
+
+void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
+{
+    if (!tree.IsRootOpened())
+        return;
+    wchar_t outlook[MAX_PATH];
+    LoadResourceString(IDS_OUTLOOK, outlook, MAX_PATH, L"outlook");
+    wchar_t defInstallDir[MAX_PATH];
+    LoadResourceString(IDS_DEF_INSTALL_DIR, defInstallDir, MAX_PATH, L"DefInstallDir");
+
+    DWORD groupStart = GetTickCount();
+    for (int g = 0; g < tree.GetGroupCount(); ++g) {
+        const RecordKey* group = tree.GetGroup(g);
+        if (!group->opened)
+            return;
+        DWORD setStart = GetTickCount();
+        for (int s = 0; s < group->children.GetCount(); ++s) {
+            const RecordKey* set = CRecordTree::ChildAt(group, s);
+            if (lstrcmpiW(set->name, outlook) == 0) {
+                dlg->outlookRecordSeen = TRUE;
+            } else {
+                if (!set->opened)
+                    return;
+                DWORD recordStart = GetTickCount();
+                for (int r = 0; r < set->children.GetCount(); ++r) {
+                    const RecordKey* record = CRecordTree::ChildAt(set, r);
+                    if (IsSelectedForDeletion(dlg->recordFilterMode, record->name)) {
+                        dlg->defaultInstallDir[0] = L'\0';
+                        if (!record->opened)
+                            return;
+                        RemoveRecordFiles(dlg, tree, record, defInstallDir);
+                    }
+                    if (WindowPassed(recordStart))
+                        break;
+                }
+            }
+            if (WindowPassed(setStart))
+                break;
+        }
+        if (WindowPassed(groupStart))
+            break;
+    }
+}
+
+BOOL OpensWithFullAccess(HKEY root, const wchar_t* path, BOOL view64)
+{
+    CRegKey key;
+    LONG result = view64 ? RegOpenKey64View(KEY_ALL_ACCESS, root, path, key.Receive())
+                         : RegOpenKeyExW(root, path, 0, KEY_ALL_ACCESS, key.Receive());
+    return result == ERROR_SUCCESS;
+}
+
+} // namespace
+
+void CollectInstallLocations(CUnInstallDlg* dlg)
+{
+    if (!dlg)
+        return;
+    CRecordTree tree;
+    tree.Capture();
+    CollectFromTree(dlg, tree);
+}
+
+void ClassifyInstallLocation(const wchar_t* folder, CUnInstallDlg* dlg, LocationContents* contents)
+{
+    if (!folder || !dlg || !contents)
+        return;
+    wchar_t pattern[256];
+    if (!BoundedCopy(pattern, 256, folder) || !BoundedAppend(pattern, 256, L"\\*.*"))
+        return;
+    WIN32_FIND_DATAW entry;
+    CFindHandle find(FindFirstFileW(pattern, &entry));
+    if (!find.IsValid())
+        return;
+    DWORD start = GetTickCount();
+    do {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;   // ".", ".." and subfolders
+        if (wcsstr(folder, L"319"))
+            contents->has319 = TRUE;
+        else if (wcsstr(folder, L"350"))
+            contents->has350 = TRUE;
+        else if (wcsstr(folder, L"Productivity Tools"))
+            contents->hasProductivityTools = TRUE;
+        else if (wcsstr(folder, L"500") && IsNbrPlayerInstalled())
+            dlg->nbrPlayerFound = TRUE;
+        else
+            contents->hasOtherContent = TRUE;
+        return;
+    } while (!WindowPassed(start) && FindNextFileW(find.Get(), &entry));
+}
+
+void RemoveRecordedFiles(CUnInstallDlg* dlg)
+{
+    if (!dlg)
+        return;
+    if (dlg->suiteSnapshot.IsTaken()) {
+        RemoveFromTree(dlg, dlg->suiteSnapshot.records);
+        return;
+    }
+    CRecordTree tree;
+    tree.Capture();
+    RemoveFromTree(dlg, tree);
+}
+
+BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const wchar_t* fileKey)
+{
+    if (!dlg)
+        return FALSE;
+    if (dlg->suiteSnapshot.IsTaken())
+        return IsListedByKeptRecord(dlg, dlg->suiteSnapshot.records, fileKey);
+    CRecordTree tree;
+    tree.Capture();
+    return IsListedByKeptRecord(dlg, tree, fileKey);
+}
+
+BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const CRecordTree& tree, const wchar_t* fileKey)
+{
+    if (!dlg || !fileKey || !tree.IsRootOpened())
+        return FALSE;
+    wchar_t keyForm[MAX_PATH];
+    ShortFormOrSelf(fileKey, keyForm);
+
+    DWORD groupStart = GetTickCount();
+    for (int g = 0; g < tree.GetGroupCount(); ++g) {
+        const RecordKey* group = tree.GetGroup(g);
+        if (group->opened) {
+            DWORD setStart = GetTickCount();
+            for (int s = 0; s < group->children.GetCount(); ++s) {
+                const RecordKey* set = CRecordTree::ChildAt(group, s);
+                // A record set that cannot be read might list the file: it stays.
+                if (!set->opened)
+                    return TRUE;
+                DWORD recordStart = GetTickCount();
+                for (int r = 0; r < set->children.GetCount(); ++r) {
+                    const RecordKey* record = CRecordTree::ChildAt(set, r);
+                    if (CountsAsStaying(dlg->recordFilterMode, record->name) && record->opened) {
+                        DWORD valueStart = GetTickCount();
+                        for (int v = 0; v < record->values.GetCount(); ++v) {
+                            wchar_t nameForm[MAX_PATH];
+                            ShortFormOrSelf(CRecordTree::ValueAt(record, v)->name, nameForm);
+                            if (lstrcmpiW(nameForm, keyForm) == 0)
+                                return TRUE;
+                            if (WindowPassed(valueStart))
+                                break;
+                        }
+                    }
+                    if (WindowPassed(recordStart))
+                        break;
+                }
+                if (WindowPassed(setStart))
+                    break;
+            }
+        }
+        if (WindowPassed(groupStart))
+            break;
+    }
+    return FALSE;
+}
+
+BOOL IsMsiProductRegistered(const wchar_t* productKeyName)
+{
+    if (!productKeyName)
+        return FALSE;
+    wchar_t path[256];
+
+    CRegKey perUser;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Installer\\", 0, KEY_READ, perUser.Receive())
+        == ERROR_SUCCESS) {
+        perUser.Close();
+        if (BoundedCopy(path, 256, L"SOFTWARE\\Microsoft\\Installer\\") && BoundedAppend(path, 256, productKeyName)
+            && OpensWithFullAccess(HKEY_CURRENT_USER, path, FALSE))
+            return TRUE;
+    }
+
+    for (DWORD index = 0;; ++index) {
+        wchar_t profile[256];
+        DWORD profileChars = 256;
+        if (RegEnumKeyExW(HKEY_USERS, index, profile, &profileChars, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+            break;
+        BOOL fitted = BoundedCopy(path, 256, profile);
+        fitted = BoundedAppend(path, 256, L"\\SOFTWARE\\Microsoft\\Installer\\") && fitted;
+        fitted = BoundedAppend(path, 256, productKeyName) && fitted;
+        if (fitted && OpensWithFullAccess(HKEY_USERS, path, FALSE))
+            return TRUE;
+    }
+
+    CRegKey perMachine;
+    if (RegOpenKey64View(KEY_READ, HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\Installer\\", perMachine.Receive())
+        == ERROR_SUCCESS) {
+        perMachine.Close();
+        if (BoundedCopy(path, 256, L"SOFTWARE\\Classes\\Installer\\") && BoundedAppend(path, 256, productKeyName)
+            && OpensWithFullAccess(HKEY_LOCAL_MACHINE, path, TRUE))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL IsNbrPlayerInstalled()
+{
+    for (int i = 0; i < g_nbrPlayerProductKeyCount; ++i) {
+        if (IsMsiProductRegistered(g_nbrPlayerProductKeys[i]))
+            return TRUE;
+    }
+    CRegKey key;
+    if (RegOpenKey32View(KEY_READ, HKEY_LOCAL_MACHINE, L"Software\\Zenqo\\Uninstall\\", key.Receive())
+            != ERROR_SUCCESS
+        && RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Zenqo\\Uninstall\\", 0, KEY_READ, key.Receive())
+               != ERROR_SUCCESS)
+        return FALSE;
+    wchar_t value[MAX_PATH + 1] = L"";
+    DWORD bytes = MAX_PATH * sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(key.Get(), L"NBR", NULL, &type, reinterpret_cast<BYTE*>(value), &bytes) != ERROR_SUCCESS)
+        return FALSE;
+    value[bytes / sizeof(wchar_t)] = L'\0';
+    return lstrcmpiW(value, L"Installed") == 0;
+}

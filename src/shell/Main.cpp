@@ -1,0 +1,13 @@
+// Entry point of qxcliun.exe: the Windows GUI entry with the wide command line.
+#include <windows.h>
+#include "remoteaccess/ProcessLookup.h"
+#include "shell/EntryFlow.h"
+#include "shell/ProcessHardening.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)
+{
+    EnableRedirectionGuard();
+    RunProgram(instance, commandLine);
+    ReleaseProcessLookup();
+    return 0;
+}

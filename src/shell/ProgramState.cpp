@@ -1,0 +1,6 @@
+#include "shell/ProgramState.h"
+
+HINSTANCE g_hInstance = NULL;
+HICON g_hIconBig = NULL;
+HICON g_hIconSmall = NULL;
+BOOL g_bUnattended = FALSE;

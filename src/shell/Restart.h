@@ -1,0 +1,3 @@
+#pragma once
+// Restarts Windows; the result is not reported, and the program ends by itself afterwards.
+void RestartComputer();

@@ -1,0 +1,114 @@
+#include "shell/UserGroup.h"
+#include "shell/Platform.h"
+#include "util/Owners.h"
+
+namespace {
+
+const wchar_t kUninstallEntryKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NorvalinkMeetingClient";
+
+class CBuiltinSid {
+public:
+    explicit CBuiltinSid(DWORD rid) : sid(NULL)
+    {
+        SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+        if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, rid, 0, 0, 0, 0, 0, 0, &sid))
+            sid = NULL;
+    }
+    ~CBuiltinSid() { if (sid) FreeSid(sid); }
+    PSID Get() const { return sid; }
+private:
+    CBuiltinSid(const CBuiltinSid&);
+    CBuiltinSid& operator=(const CBuiltinSid&);
+    PSID sid;
+};
+
+// Reads one token information class into a LocalAlloc block the caller owns.
+void* QueryToken(HANDLE token, TOKEN_INFORMATION_CLASS infoClass)
+{
+    DWORD needed = 0;
+    GetTokenInformation(token, infoClass, NULL, 0, &needed);
+    if (needed == 0)
+        return NULL;
+    void* block = LocalAlloc(LPTR, needed);
+    if (!block)
+        return NULL;
+    if (!GetTokenInformation(token, infoClass, block, needed, &needed)) {
+        LocalFree(block);
+        return NULL;
+    }
+    return block;
+}
+
+} // namespace
+
+int GetUserGroup()
+{
+    int answer = GroupUsers;
+    CBuiltinSid administrators(DOMAIN_ALIAS_RID_ADMINS);
+    CBuiltinSid powerUsers(DOMAIN_ALIAS_RID_POWER_USERS);
+    if (!administrators.Get() || !powerUsers.Get())
+        return answer;
+
+    HANDLE rawToken = NULL;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken))
+        return answer;
+    CHandleOwner token(rawToken);
+
+    TOKEN_PRIMARY_GROUP* primary =
+        static_cast<TOKEN_PRIMARY_GROUP*>(QueryToken(token.Get(), TokenPrimaryGroup));
+    if (primary) {
+        BOOL isAdministrators = EqualSid(primary->PrimaryGroup, administrators.Get());
+        BOOL isPowerUsers = EqualSid(primary->PrimaryGroup, powerUsers.Get());
+        LocalFree(primary);
+        if (isAdministrators)
+            return GroupAdministrators;
+        if (isPowerUsers)
+            answer = GroupPowerUsers;
+    }
+
+    TOKEN_GROUPS* groups = static_cast<TOKEN_GROUPS*>(QueryToken(token.Get(), TokenGroups));
+    if (groups) {
+        for (DWORD i = 0; i < groups->GroupCount; ++i) {
+            if (EqualSid(groups->Groups[i].Sid, administrators.Get())) {
+                answer = GroupAdministrators;
+                break;
+            }
+            if (EqualSid(groups->Groups[i].Sid, powerUsers.Get()))
+                answer = GroupPowerUsers;
+        }
+        LocalFree(groups);
+    }
+    return answer;
+}
+
+int GetInstallerGroup()
+{
+    DWORD answer = GroupAdministrators;
+    CRegKey entry;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallEntryKey, 0, KEY_READ, entry.Receive()) != ERROR_SUCCESS) {
+        if (RegOpenKey32View(KEY_READ, HKEY_LOCAL_MACHINE, kUninstallEntryKey, entry.Receive()) != ERROR_SUCCESS)
+            return GroupAdministrators;
+    }
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    DWORD type = 0;
+    if (RegQueryValueExW(entry.Get(), L"InstallerGroup", NULL, &type,
+                         reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS
+        && size == sizeof(value)) {
+        answer = value;
+    }
+    return static_cast<int>(answer);
+}
+
+BOOL IsGroupAllowedToUninstall(int userGroup, int recordedGroup)
+{
+    switch (userGroup) {
+    case GroupAdministrators:
+        return TRUE;
+    case GroupPowerUsers:
+        return recordedGroup != GroupAdministrators;
+    default:
+        return recordedGroup == GroupUsers;
+    }
+}

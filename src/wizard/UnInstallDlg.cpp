@@ -1,0 +1,68 @@
+#include "wizard/UnInstallDlg.h"
+#include "util/HeapText.h"
+
+CUnInstallDlg* g_pUnInstallDlg = NULL;
+
+CUnInstallDlg::CUnInstallDlg()
+    : hwnd(NULL),
+      progress(0),
+      stage(StageStopAgent),
+      progressMin(0),
+      progressMax(100),
+      started(FALSE),
+      pluginDllRemoved(FALSE),
+      finished(FALSE),
+      restartNeeded(FALSE),
+      inStep(FALSE),
+      meetingAppsFound(FALSE),
+      remoteAccessFound(FALSE),
+      nbrPlayerFound(FALSE),
+      agentPanelUnregPending(TRUE),
+      recordFilterMode(0),
+      outlookRecordSeen(FALSE),
+      smtInstalled(FALSE),
+      hAgentPanelProcess(NULL),
+      hAgentAppProcess(NULL)
+{
+    defaultInstallDir[0] = L'\0';
+    folderBuf1[0] = L'\0';
+    folderBuf2[0] = L'\0';
+    folderBuf3[0] = L'\0';
+    LocationContents* records[] = {
+        &activeXCacheContents, &navigatorPluginContents1, &navigatorPluginContents2,
+        &navigatorPluginContents3, &netscape6PluginContents, &netscapePluginContents,
+        &systemDriveContents, &programFilesContents, &mozillaPluginContents1,
+        &mozillaPluginContents2, &mozillaPluginContents3, &chromePluginContents,
+        &meetingClientContents, &commonAppDataContents, &localAppDataContents,
+    };
+    for (unsigned i = 0; i < sizeof(records) / sizeof(records[0]); ++i)
+        ZeroMemory(records[i], sizeof(LocationContents));
+
+    DWORD length = GetModuleFileNameW(NULL, ownModulePath, kPathChars);
+    if (length == 0 || length >= static_cast<DWORD>(kPathChars))
+        ownModulePath[0] = L'\0';
+    g_pUnInstallDlg = this;
+}
+
+CUnInstallDlg::~CUnInstallDlg()
+{
+    for (int i = 0; i < pendingDeletions.GetCount(); ++i)
+        FreeHeapText(pendingDeletions.GetAt(i));
+    pendingDeletions.Clear();
+    for (int i = 0; i < installLocations.GetCount(); ++i) {
+        InstallLocation* location = static_cast<InstallLocation*>(installLocations.GetAt(i));
+        if (location) {
+            FreeHeapText(location->path);
+            HeapFree(GetProcessHeap(), 0, location);
+        }
+    }
+    installLocations.Clear();
+    if (hAgentPanelProcess)
+        CloseHandle(hAgentPanelProcess);
+    if (hAgentAppProcess)
+        CloseHandle(hAgentAppProcess);
+    hAgentPanelProcess = NULL;
+    hAgentAppProcess = NULL;
+    if (g_pUnInstallDlg == this)
+        g_pUnInstallDlg = NULL;
+}

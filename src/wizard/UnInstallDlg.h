@@ -1,0 +1,104 @@
+#pragma once
+// The one state object of a normal run: the main dialog's object and the
+// shared state of the whole removal. Every removal step receives it or reaches
+// it through g_pUnInstallDlg.
+#include <windows.h>
+#include "filesystem/InstallLocation.h"
+#include "filesystem/RemoveArray.h"
+#include "wizard/SuiteSnapshot.h"
+
+const int kPathChars = MAX_PATH;
+
+// Stage numbers of the removal sequence; 8 and 9 do not exist.
+enum RemovalStage {
+    StageStopAgent = 0,
+    StageAgentFolders = 1,
+    StageRegistrations = 2,
+    StageMeetingFiles = 3,
+    StageMeetingRecords = 4,
+    StageAgentRecords = 5,
+    StageSuiteRegistry = 6,
+    StageAgentLeftovers = 7,
+    StageScheduleAtRestart = 10,
+    StageDone = 100,
+};
+
+// Timers of the main dialog.
+const UINT_PTR kStepTimerId = 1;
+const UINT kStepTimerMs = 100;
+const UINT_PTR kFinishTimerId = 2;
+const UINT kFinishTimerMs = 200;
+
+class CUnInstallDlg {
+public:
+    CUnInstallDlg();
+    virtual ~CUnInstallDlg();
+
+    // Dialog 102 (main page)
+    void OnInitDialog();
+    void OnCancel();
+    void OnUninstall();
+    void OnTimer(UINT_PTR timerId);
+    void StepRemoval();
+
+    // Installer-driven uninstall of the suite's MSI products; moves the bar.
+    void UninstallRelatedMsiProducts();
+
+    // Members in declaration order.
+    HWND hwnd;
+    int progress;
+    unsigned int stage;
+    int progressMin;
+    int progressMax;
+    BOOL started;
+    BOOL pluginDllRemoved;
+    BOOL finished;
+    BOOL restartNeeded;
+    BOOL inStep;
+    BOOL meetingAppsFound;
+    BOOL remoteAccessFound;
+    BOOL nbrPlayerFound;
+    BOOL agentPanelUnregPending;
+    int recordFilterMode;
+    wchar_t defaultInstallDir[kPathChars];
+    wchar_t folderBuf1[kPathChars];
+    wchar_t folderBuf2[kPathChars];
+    wchar_t folderBuf3[kPathChars];
+    CRemoveArray pendingDeletions;     // owned wide strings
+    CRemoveArray installLocations;     // owned InstallLocation items
+    LocationContents activeXCacheContents;
+    LocationContents navigatorPluginContents1;
+    LocationContents navigatorPluginContents2;
+    LocationContents navigatorPluginContents3;
+    LocationContents netscape6PluginContents;
+    LocationContents netscapePluginContents;
+    LocationContents systemDriveContents;
+    LocationContents programFilesContents;
+    LocationContents mozillaPluginContents1;
+    LocationContents mozillaPluginContents2;
+    LocationContents mozillaPluginContents3;
+    LocationContents chromePluginContents;
+    LocationContents meetingClientContents;
+    LocationContents commonAppDataContents;
+    wchar_t ownModulePath[kPathChars];
+    BOOL outlookRecordSeen;
+    BOOL smtInstalled;
+    LocationContents localAppDataContents;
+    HANDLE hAgentPanelProcess;
+    HANDLE hAgentAppProcess;
+
+    // Registry inputs copied when the removal starts.
+    CSuiteSnapshot suiteSnapshot;
+
+private:
+    CUnInstallDlg(const CUnInstallDlg&);
+    CUnInstallDlg& operator=(const CUnInstallDlg&);
+
+    void RunStage();
+    void StartRemoval();
+};
+
+extern CUnInstallDlg* g_pUnInstallDlg;
+
+// Repaints the progress bar (control 1018) at once, also while the thread is busy.
+void RepaintProgressBar(CUnInstallDlg* dlg);

@@ -1,0 +1,508 @@
+#include "TestSupport.h"
+#include <stdio.h>
+
+namespace qxtest {
+
+std::wstring TestBinDir()
+{
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
+    std::wstring full(path, length);
+    size_t slash = full.find_last_of(L'\\');
+    return slash == std::wstring::npos ? full : full.substr(0, slash);
+}
+
+std::wstring TestBinFile(const std::wstring& name)
+{
+    return TestBinDir() + L"\\" + name;
+}
+
+// ---- files ------------------------------------------------------------------
+
+bool FileExists(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool PathExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool MakeFolders(const std::wstring& path)
+{
+    if (path.empty() || FolderExists(path))
+        return true;
+    size_t slash = path.find_last_of(L'\\');
+    if (slash != std::wstring::npos && slash > 2)
+        MakeFolders(path.substr(0, slash));
+    return CreateDirectoryW(path.c_str(), NULL) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool WriteTextFile(const std::wstring& path, const std::string& text)
+{
+    size_t slash = path.find_last_of(L'\\');
+    if (slash != std::wstring::npos)
+        MakeFolders(path.substr(0, slash));
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, NULL);
+    CloseHandle(file);
+    return ok && written == text.size();
+}
+
+std::string ReadTextFile(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, NULL) && read > 0)
+        text.append(buffer, read);
+    CloseHandle(file);
+    return text;
+}
+
+void RemoveTree(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileW(path.c_str());
+        return;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        WIN32_FIND_DATAW entry;
+        HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &entry);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                std::wstring name = entry.cFileName;
+                if (name != L"." && name != L"..")
+                    RemoveTree(path + L"\\" + name);
+            } while (FindNextFileW(find, &entry));
+            FindClose(find);
+        }
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+bool CopyFileTo(const std::wstring& from, const std::wstring& to)
+{
+    size_t slash = to.find_last_of(L'\\');
+    if (slash != std::wstring::npos)
+        MakeFolders(to.substr(0, slash));
+    return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+ScratchFolder::ScratchFolder(const std::wstring& name)
+{
+    static LONG counter = 0;
+    wchar_t suffix[32];
+    swprintf(suffix, 32, L"-%lu-%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
+    path = L"C:\\qxt\\" + name + suffix;
+    RemoveTree(path);
+    MakeFolders(path);
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    RemoveTree(path);
+}
+
+std::wstring ShortPath(const std::wstring& path)
+{
+    wchar_t buffer[MAX_PATH];
+    DWORD length = GetShortPathNameW(path.c_str(), buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return path;
+    return std::wstring(buffer, length);
+}
+
+std::wstring ToUpperAscii(std::wstring text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] >= L'a' && text[i] <= L'z')
+            text[i] = static_cast<wchar_t>(text[i] - L'a' + L'A');
+    }
+    return text;
+}
+
+// ---- registry -----------------------------------------------------------------
+
+bool SetRegString(HKEY root, const std::wstring& key, const std::wstring& name, const std::wstring& value,
+                  REGSAM view, DWORD type)
+{
+    HKEY opened = NULL;
+    if (RegCreateKeyExW(root, key.c_str(), 0, NULL, 0, KEY_SET_VALUE | view, NULL, &opened, NULL) != ERROR_SUCCESS)
+        return false;
+    LONG result = RegSetValueExW(opened, name.empty() ? NULL : name.c_str(), 0, type,
+                                 reinterpret_cast<const BYTE*>(value.c_str()),
+                                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(opened);
+    return result == ERROR_SUCCESS;
+}
+
+bool SetRegDword(HKEY root, const std::wstring& key, const std::wstring& name, DWORD value, REGSAM view)
+{
+    HKEY opened = NULL;
+    if (RegCreateKeyExW(root, key.c_str(), 0, NULL, 0, KEY_SET_VALUE | view, NULL, &opened, NULL) != ERROR_SUCCESS)
+        return false;
+    LONG result = RegSetValueExW(opened, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                                 sizeof(value));
+    RegCloseKey(opened);
+    return result == ERROR_SUCCESS;
+}
+
+bool CreateRegKey(HKEY root, const std::wstring& key, REGSAM view)
+{
+    HKEY opened = NULL;
+    if (RegCreateKeyExW(root, key.c_str(), 0, NULL, 0, KEY_READ | view, NULL, &opened, NULL) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+bool RegKeyExists(HKEY root, const std::wstring& key, REGSAM view)
+{
+    HKEY opened = NULL;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+bool RegValueExists(HKEY root, const std::wstring& key, const std::wstring& name, REGSAM view)
+{
+    HKEY opened = NULL;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
+        return false;
+    LONG result = RegQueryValueExW(opened, name.c_str(), NULL, NULL, NULL, NULL);
+    RegCloseKey(opened);
+    return result == ERROR_SUCCESS;
+}
+
+std::wstring GetRegString(HKEY root, const std::wstring& key, const std::wstring& name, REGSAM view, bool* found)
+{
+    if (found)
+        *found = false;
+    HKEY opened = NULL;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
+        return std::wstring();
+    DWORD bytes = 0;
+    DWORD type = 0;
+    std::wstring value;
+    if (RegQueryValueExW(opened, name.c_str(), NULL, &type, NULL, &bytes) == ERROR_SUCCESS) {
+        std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 2, 0);
+        if (RegQueryValueExW(opened, name.c_str(), NULL, &type, reinterpret_cast<BYTE*>(&buffer[0]), &bytes)
+            == ERROR_SUCCESS) {
+            value.assign(&buffer[0]);
+            if (found)
+                *found = true;
+        }
+    }
+    RegCloseKey(opened);
+    return value;
+}
+
+std::vector<std::wstring> GetRegMultiString(HKEY root, const std::wstring& key, const std::wstring& name,
+                                            REGSAM view)
+{
+    std::vector<std::wstring> strings;
+    HKEY opened = NULL;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
+        return strings;
+    DWORD bytes = 0;
+    DWORD type = 0;
+    if (RegQueryValueExW(opened, name.c_str(), NULL, &type, NULL, &bytes) == ERROR_SUCCESS && bytes > 0) {
+        std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 2, 0);
+        if (RegQueryValueExW(opened, name.c_str(), NULL, &type, reinterpret_cast<BYTE*>(&buffer[0]), &bytes)
+            == ERROR_SUCCESS) {
+            size_t chars = bytes / sizeof(wchar_t);
+            size_t start = 0;
+            // Pairs may hold empty strings (a deletion's empty target): split on every NUL.
+            for (size_t i = 0; i < chars; ++i) {
+                if (buffer[i] == L'\0') {
+                    strings.push_back(std::wstring(&buffer[start], i - start));
+                    start = i + 1;
+                }
+            }
+            while (!strings.empty() && strings.back().empty() && strings.size() % 2 == 1)
+                strings.pop_back();
+        }
+    }
+    RegCloseKey(opened);
+    return strings;
+}
+
+bool DeleteRegValue(HKEY root, const std::wstring& key, const std::wstring& name, REGSAM view)
+{
+    HKEY opened = NULL;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_SET_VALUE | view, &opened) != ERROR_SUCCESS)
+        return false;
+    LONG result = RegDeleteValueW(opened, name.c_str());
+    RegCloseKey(opened);
+    return result == ERROR_SUCCESS;
+}
+
+void DeleteRegTreeIn(HKEY root, const std::wstring& key, REGSAM view)
+{
+    HKEY opened = NULL;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_ALL_ACCESS | view, &opened) != ERROR_SUCCESS)
+        return;
+    wchar_t name[256];
+    for (;;) {
+        DWORD chars = 256;
+        if (RegEnumKeyExW(opened, 0, name, &chars, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+            break;
+        std::wstring child = key + L"\\" + name;
+        DeleteRegTreeIn(root, child, view);
+        if (RegKeyExists(root, child, view))
+            break;
+    }
+    RegCloseKey(opened);
+    typedef LONG(WINAPI * DeleteKeyExFn)(HKEY, LPCWSTR, REGSAM, DWORD);
+    DeleteKeyExFn deleteKeyEx =
+        reinterpret_cast<DeleteKeyExFn>(GetProcAddress(GetModuleHandleW(L"advapi32"), "RegDeleteKeyExW"));
+    if (deleteKeyEx)
+        deleteKeyEx(root, key.c_str(), view, 0);
+    else
+        RegDeleteKeyW(root, key.c_str());
+}
+
+// ---- processes ------------------------------------------------------------------
+
+std::wstring Quote(const std::wstring& text)
+{
+    return L"\"" + text + L"\"";
+}
+
+ProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs, bool captureOutput,
+                         const std::wstring& currentDirectory)
+{
+    ProcessResult result = {false, false, 0, std::string()};
+    SECURITY_ATTRIBUTES inherit = {sizeof(SECURITY_ATTRIBUTES), NULL, TRUE};
+    HANDLE readEnd = NULL;
+    HANDLE writeEnd = NULL;
+    STARTUPINFOW startup;
+    ZeroMemory(&startup, sizeof(startup));
+    startup.cb = sizeof(startup);
+    if (captureOutput) {
+        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+            return result;
+        SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = writeEnd;
+        startup.hStdError = writeEnd;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    }
+    PROCESS_INFORMATION info;
+    ZeroMemory(&info, sizeof(info));
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    BOOL started = CreateProcessW(NULL, &line[0], NULL, NULL, captureOutput, CREATE_NO_WINDOW, NULL,
+                                  currentDirectory.empty() ? NULL : currentDirectory.c_str(), &startup, &info);
+    if (writeEnd)
+        CloseHandle(writeEnd);
+    if (!started) {
+        if (readEnd)
+            CloseHandle(readEnd);
+        return result;
+    }
+    result.started = true;
+    DWORD begin = GetTickCount();
+    if (captureOutput) {
+        char buffer[4096];
+        for (;;) {
+            DWORD available = 0;
+            if (!PeekNamedPipe(readEnd, NULL, 0, NULL, &available, NULL))
+                break;  // the writer is gone
+            if (available > 0) {
+                DWORD read = 0;
+                if (!ReadFile(readEnd, buffer, sizeof(buffer), &read, NULL) || read == 0)
+                    break;
+                result.output.append(buffer, read);
+                continue;
+            }
+            if (WaitForSingleObject(info.hProcess, 10) == WAIT_OBJECT_0) {
+                // Drain what is left.
+                while (PeekNamedPipe(readEnd, NULL, 0, NULL, &available, NULL) && available > 0) {
+                    DWORD read = 0;
+                    if (!ReadFile(readEnd, buffer, sizeof(buffer), &read, NULL) || read == 0)
+                        break;
+                    result.output.append(buffer, read);
+                }
+                break;
+            }
+            if (GetTickCount() - begin > timeoutMs)
+                break;
+        }
+        CloseHandle(readEnd);
+    }
+    DWORD elapsed = GetTickCount() - begin;
+    DWORD left = elapsed >= timeoutMs ? 0 : timeoutMs - elapsed;
+    if (WaitForSingleObject(info.hProcess, left) == WAIT_OBJECT_0) {
+        result.finished = true;
+        GetExitCodeProcess(info.hProcess, &result.exitCode);
+    } else {
+        TerminateProcess(info.hProcess, 1);
+        WaitForSingleObject(info.hProcess, 5000);
+    }
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    return result;
+}
+
+BackgroundProcess::BackgroundProcess() : process(NULL), id(0) {}
+
+BackgroundProcess::~BackgroundProcess()
+{
+    Kill();
+}
+
+bool BackgroundProcess::Start(const std::wstring& commandLine, const std::wstring& currentDirectory)
+{
+    Kill();
+    STARTUPINFOW startup;
+    ZeroMemory(&startup, sizeof(startup));
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info;
+    ZeroMemory(&info, sizeof(info));
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    if (!CreateProcessW(NULL, &line[0], NULL, NULL, FALSE, 0, NULL,
+                        currentDirectory.empty() ? NULL : currentDirectory.c_str(), &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    process = info.hProcess;
+    id = info.dwProcessId;
+    return true;
+}
+
+bool BackgroundProcess::IsRunning() const
+{
+    return process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+}
+
+bool BackgroundProcess::Wait(DWORD timeoutMs)
+{
+    return !process || WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
+}
+
+DWORD BackgroundProcess::ExitCode() const
+{
+    DWORD code = STILL_ACTIVE;
+    if (process)
+        GetExitCodeProcess(process, &code);
+    return code;
+}
+
+void BackgroundProcess::Kill()
+{
+    if (!process)
+        return;
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 5000);
+    }
+    CloseHandle(process);
+    process = NULL;
+    id = 0;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    DWORD begin = GetTickCount();
+    for (;;) {
+        if (condition())
+            return true;
+        if (GetTickCount() - begin > timeoutMs)
+            return false;
+        Sleep(10);
+    }
+}
+
+// ---- the platform -------------------------------------------------------------
+
+void SetReportedVersion(const std::wstring& exeFileName, const std::wstring& version)
+{
+    std::wstring key = L"Software\\Wine\\AppDefaults\\" + exeFileName;
+    if (version.empty())
+        DeleteRegValue(HKEY_CURRENT_USER, key, L"Version");
+    else
+        SetRegString(HKEY_CURRENT_USER, key, L"Version", version);
+}
+
+static const wchar_t kSessionManager[] = L"System\\CurrentControlSet\\Control\\Session Manager";
+
+std::vector<std::wstring> PendingFileRenames()
+{
+    return GetRegMultiString(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+}
+
+void ClearPendingFileRenames()
+{
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations");
+}
+
+bool SimulateRestart()
+{
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    ProcessResult result = RunProcess(Quote(std::wstring(system) + L"\\wineboot.exe") + L" -r", 60000);
+    return result.started && result.finished;
+}
+
+// ---- recorded calls -------------------------------------------------------------
+
+static const wchar_t kCallsKey[] = L"Software\\QxTest\\Calls";
+
+std::vector<std::wstring> RecordedCalls()
+{
+    std::vector<std::wstring> calls;
+    for (int n = 1;; ++n) {
+        wchar_t name[16];
+        swprintf(name, 16, L"%04d", n);
+        bool found = false;
+        std::wstring call = GetRegString(HKEY_LOCAL_MACHINE, kCallsKey, name, 0, &found);
+        if (!found)
+            break;
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+void ClearRecordedCalls()
+{
+    DeleteRegTreeIn(HKEY_LOCAL_MACHINE, kCallsKey);
+}
+
+std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator)
+{
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t at = text.find(separator, start);
+        if (at == std::wstring::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+} // namespace qxtest

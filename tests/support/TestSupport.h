@@ -1,0 +1,127 @@
+#pragma once
+// Helpers for tests that set up real machine state in the Wine prefix: files
+// and folders, registry keys in both views, processes, version overrides and
+// the simulated restart.
+#include <windows.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+
+// The folder that holds the test programs, helper programs and packages (C:\qxtest).
+std::wstring TestBinDir();
+std::wstring TestBinFile(const std::wstring& name);
+
+// ---- files --------------------------------------------------------------
+
+bool FileExists(const std::wstring& path);
+bool FolderExists(const std::wstring& path);
+bool PathExists(const std::wstring& path);
+bool WriteTextFile(const std::wstring& path, const std::string& text);
+std::string ReadTextFile(const std::wstring& path);
+// Creates every missing folder of path (path itself included).
+bool MakeFolders(const std::wstring& path);
+// Removes a tree from the disk, whatever it holds (clears read-only bits).
+void RemoveTree(const std::wstring& path);
+bool CopyFileTo(const std::wstring& from, const std::wstring& to);
+
+// A folder C:\qxt\<name>-<n> that is removed with everything in it when the object goes.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::wstring& name);
+    ~ScratchFolder();
+    const std::wstring& Path() const { return path; }
+    std::wstring operator/(const std::wstring& child) const { return path + L"\\" + child; }
+private:
+    ScratchFolder(const ScratchFolder&);
+    ScratchFolder& operator=(const ScratchFolder&);
+    std::wstring path;
+};
+
+std::wstring ShortPath(const std::wstring& path);
+std::wstring ToUpperAscii(std::wstring text);
+
+// ---- registry -------------------------------------------------------------
+
+// view: 0 (the program's default view), KEY_WOW64_32KEY or KEY_WOW64_64KEY.
+bool SetRegString(HKEY root, const std::wstring& key, const std::wstring& name, const std::wstring& value,
+                  REGSAM view = 0, DWORD type = REG_SZ);
+bool SetRegDword(HKEY root, const std::wstring& key, const std::wstring& name, DWORD value, REGSAM view = 0);
+bool CreateRegKey(HKEY root, const std::wstring& key, REGSAM view = 0);
+bool RegKeyExists(HKEY root, const std::wstring& key, REGSAM view = 0);
+bool RegValueExists(HKEY root, const std::wstring& key, const std::wstring& name, REGSAM view = 0);
+// The string value, or "" with *found = false.
+std::wstring GetRegString(HKEY root, const std::wstring& key, const std::wstring& name, REGSAM view = 0,
+                          bool* found = NULL);
+std::vector<std::wstring> GetRegMultiString(HKEY root, const std::wstring& key, const std::wstring& name,
+                                            REGSAM view = 0);
+bool DeleteRegValue(HKEY root, const std::wstring& key, const std::wstring& name, REGSAM view = 0);
+// Deletes key with everything below it; a missing key is fine.
+void DeleteRegTreeIn(HKEY root, const std::wstring& key, REGSAM view = 0);
+
+// ---- processes --------------------------------------------------------------
+
+struct ProcessResult {
+    bool started;
+    bool finished;      // ended before the time-out
+    DWORD exitCode;
+    std::string output; // stdout and stderr, when captured
+};
+
+// Runs a command line and waits for it (killing it after timeoutMs).
+ProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 60000, bool captureOutput = false,
+                         const std::wstring& currentDirectory = L"");
+
+// A process started in the background; ended (killed if still running) when the object goes.
+class BackgroundProcess {
+public:
+    BackgroundProcess();
+    ~BackgroundProcess();
+    bool Start(const std::wstring& commandLine, const std::wstring& currentDirectory = L"");
+    bool IsRunning() const;
+    // Waits for the end; false on time-out.
+    bool Wait(DWORD timeoutMs);
+    DWORD ExitCode() const;
+    void Kill();
+    DWORD Id() const { return id; }
+    HANDLE Handle() const { return process; }
+private:
+    BackgroundProcess(const BackgroundProcess&);
+    BackgroundProcess& operator=(const BackgroundProcess&);
+    HANDLE process;
+    DWORD id;
+};
+
+// Polls condition every 10 ms until it holds or timeoutMs passes.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
+
+// Quotes one command-line argument.
+std::wstring Quote(const std::wstring& text);
+
+// ---- the platform -----------------------------------------------------------
+
+// The Windows version Wine reports to programs of this file name from their
+// next start ("win98", "nt40", "winxp", "win7", "win10"; "" removes the override).
+void SetReportedVersion(const std::wstring& exeFileName, const std::wstring& version);
+
+// The pending file-rename operations, as the registry holds them (pairs of source and target).
+std::vector<std::wstring> PendingFileRenames();
+void ClearPendingFileRenames();
+
+// A restart of the machine as far as Wine has one: pending renames and
+// wininit.ini are carried out (running processes are not ended).
+bool SimulateRestart();
+
+// ---- calls recorded by the test helpers ---------------------------------------
+
+// The test DLLs and programs append a line per call under
+// HKEY_LOCAL_MACHINE "Software\QxTest\Calls" (values "0001", "0002", ...):
+// "<what>|<module path>|<current directory>|<command line>".
+std::vector<std::wstring> RecordedCalls();
+void ClearRecordedCalls();
+
+// Splits a text at a separator.
+std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator);
+
+} // namespace qxtest
