@@ -109,6 +109,9 @@ qx_start_xvfb() {
     local i
     for i in $(seq 1 50); do
       if [ -e "/tmp/.X11-unix/X$n" ]; then
+        # The socket may belong to another server that won the race for $n.
+        sleep 0.3
+        kill -0 "$QX_XVFB_PID" 2>/dev/null || break
         export DISPLAY=":$n"
         return 0
       fi

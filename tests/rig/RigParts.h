@@ -1,0 +1,9 @@
+#pragma once
+// The rig's parts, one per file, each defined in its own source.
+#include "Rig.h"
+
+namespace rig {
+
+extern const RigPart kUninstallerPart;
+
+} // namespace rig

@@ -1,0 +1,50 @@
+// Lays the simulated suite into the prefix, and lists its traces.
+//   rigtool.exe install [part...]   all parts when none is named
+//   rigtool.exe inventory           one line per trace: "present|gone", canary mark, part, what
+#include "Rig.h"
+#include <windows.h>
+#include <stdio.h>
+#include <string>
+
+static void PrintLine(const std::wstring& text)
+{
+    // Plain UTF-8 on standard output, so that the shell that runs us can show it.
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, NULL, 0, NULL, NULL);
+    std::string utf8(bytes > 0 ? bytes - 1 : 0, '\0');
+    if (bytes > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &utf8[0], bytes, NULL, NULL);
+    printf("%s\n", utf8.c_str());
+    fflush(stdout);
+}
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::wstring command = argc > 1 ? argv[1] : L"";
+    if (command == L"install") {
+        bool ok = true;
+        if (argc == 2) {
+            ok = rig::InstallAll();
+        } else {
+            for (int i = 2; i < argc; ++i)
+                ok = rig::InstallPart(argv[i]) && ok;
+        }
+        PrintLine(ok ? L"rig installed" : L"rig: some parts failed to install");
+        return ok ? 0 : 1;
+    }
+    if (command == L"inventory") {
+        std::vector<rig::Trace> traces = rig::Inventory();
+        int present = 0;
+        for (size_t i = 0; i < traces.size(); ++i) {
+            const rig::Trace& t = traces[i];
+            present += t.present && !t.canary;
+            PrintLine(std::wstring(t.present ? L"  present  " : L"  gone     ") + (t.canary ? L"canary  " : L"trace   ")
+                      + t.part + L": " + t.what);
+        }
+        wchar_t summary[64];
+        swprintf(summary, 64, L"%d of %u suite traces present", present, (unsigned)traces.size());
+        PrintLine(summary);
+        return 0;
+    }
+    PrintLine(L"usage: rigtool install [part...] | rigtool inventory");
+    return 2;
+}
