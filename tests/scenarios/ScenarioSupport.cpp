@@ -1,0 +1,114 @@
+#include "ScenarioSupport.h"
+#include "Rig.h"
+
+using namespace qxtest;
+
+namespace scenario {
+
+bool UninstallerRun::Start(const std::wstring& arguments)
+{
+    std::wstring line = Quote(rig::UninstallerPath());
+    if (!arguments.empty())
+        line += L" " + arguments;
+    return process.Start(line, rig::SuiteFolder());
+}
+
+HWND UninstallerRun::ConfirmAndGetMainPage()
+{
+    HWND question = WaitForUninstallerDialog(Pid(), MessageBox109, 20000);
+    if (!question)
+        return NULL;
+    PressButton(question, 1);
+    return WaitMainPage();
+}
+
+HWND UninstallerRun::WaitMainPage(DWORD timeoutMs)
+{
+    return WaitForUninstallerDialog(Pid(), MainPage, timeoutMs);
+}
+
+bool UninstallerRun::WaitFinished(HWND mainPage, DWORD timeoutMs)
+{
+    return WaitUntil([&]() { return ControlEnabled(mainPage, 1004); }, timeoutMs);
+}
+
+ProgressWatch::ProgressWatch(HWND page) : mainPage(page), thread(NULL), stop(0)
+{
+    InitializeCriticalSection(&lock);
+    thread = CreateThread(NULL, 0, Run, this, 0, NULL);
+}
+
+ProgressWatch::~ProgressWatch()
+{
+    InterlockedExchange(&stop, 1);
+    if (thread) {
+        WaitForSingleObject(thread, 35000);
+        CloseHandle(thread);
+    }
+    DeleteCriticalSection(&lock);
+}
+
+DWORD WINAPI ProgressWatch::Run(LPVOID parameter)
+{
+    ProgressWatch* self = static_cast<ProgressWatch*>(parameter);
+    while (!self->stop) {
+        int value = ReadProgress(self->mainPage);
+        if (value >= 0) {
+            EnterCriticalSection(&self->lock);
+            if (self->values.empty() || self->values.back() != value)
+                self->values.push_back(value);
+            LeaveCriticalSection(&self->lock);
+        } else if (!IsWindow(self->mainPage)) {
+            break;
+        }
+        Sleep(2);
+    }
+    return 0;
+}
+
+std::vector<int> ProgressWatch::Values()
+{
+    EnterCriticalSection(&lock);
+    std::vector<int> copy = values;
+    LeaveCriticalSection(&lock);
+    return copy;
+}
+
+int ProgressWatch::Last()
+{
+    std::vector<int> copy = Values();
+    return copy.empty() ? -1 : copy.back();
+}
+
+LockedFile::LockedFile(const std::wstring& path) : held(false)
+{
+    std::wstring event = L"QxScenarioLocked" + std::to_wstring(GetTickCount());
+    HANDLE ready = CreateEventW(NULL, TRUE, FALSE, event.c_str());
+    if (locker.Start(Quote(TestBinFile(L"filelocker.exe")) + L" " + Quote(path) + L" " + event + L" 300"))
+        held = WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
+    CloseHandle(ready);
+}
+
+LockedFile::~LockedFile()
+{
+    Release();
+}
+
+void LockedFile::Release()
+{
+    locker.Kill();
+    held = false;
+}
+
+void WriteInstallRecord(const std::wstring& group, const std::wstring& set, const std::wstring& record,
+                        const std::wstring& installDir, const std::vector<std::wstring>& files)
+{
+    std::wstring key = L"Software\\NORVALINK\\Deinstall\\" + group + L"\\" + set + L"\\" + record;
+    SetRegString(HKEY_LOCAL_MACHINE, key, L"DefInstallDir", installDir, KEY_WOW64_32KEY);
+    for (size_t i = 0; i < files.size(); ++i) {
+        size_t slash = files[i].find_last_of(L'\\');
+        SetRegString(HKEY_LOCAL_MACHINE, key, files[i].substr(slash + 1), files[i], KEY_WOW64_32KEY);
+    }
+}
+
+} // namespace scenario

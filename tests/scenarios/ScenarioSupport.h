@@ -1,0 +1,64 @@
+#pragma once
+// Runs the installed uninstaller as a user or an administrator would, and
+// watches it from outside: its dialogs, its progress bar, its end.
+#include <windows.h>
+#include <string>
+#include <vector>
+#include "TestSupport.h"
+#include "UiDriver.h"
+
+namespace scenario {
+
+// The uninstaller started from the suite folder with a command line.
+class UninstallerRun {
+public:
+    bool Start(const std::wstring& arguments);
+    DWORD Pid() const { return process.Id(); }
+    bool Wait(DWORD timeoutMs) { return process.Wait(timeoutMs); }
+    DWORD ExitCode() const { return process.ExitCode(); }
+    bool IsRunning() const { return process.IsRunning(); }
+
+    // Waits for the confirmation question, answers "Yes" and returns the main page.
+    HWND ConfirmAndGetMainPage();
+    HWND WaitMainPage(DWORD timeoutMs = 20000);
+    // Waits until "Finish" is enabled (the removal ended).
+    bool WaitFinished(HWND mainPage, DWORD timeoutMs = 60000);
+
+private:
+    qxtest::BackgroundProcess process;
+};
+
+// Reads the progress bar every few milliseconds in the background and keeps
+// each value that differs from the one before.
+class ProgressWatch {
+public:
+    explicit ProgressWatch(HWND mainPage);
+    ~ProgressWatch();
+    std::vector<int> Values();
+    int Last();
+private:
+    static DWORD WINAPI Run(LPVOID self);
+    HWND mainPage;
+    HANDLE thread;
+    volatile LONG stop;
+    CRITICAL_SECTION lock;
+    std::vector<int> values;
+};
+
+// A file of the suite held open without sharing by a helper process.
+class LockedFile {
+public:
+    explicit LockedFile(const std::wstring& path);
+    ~LockedFile();
+    bool IsHeld() const { return held; }
+    void Release();
+private:
+    qxtest::BackgroundProcess locker;
+    bool held;
+};
+
+// Writes one install record (32-bit view of HKEY_LOCAL_MACHINE) that lists files.
+void WriteInstallRecord(const std::wstring& group, const std::wstring& set, const std::wstring& record,
+                        const std::wstring& installDir, const std::vector<std::wstring>& files);
+
+} // namespace scenario
