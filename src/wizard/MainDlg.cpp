@@ -66,6 +66,10 @@ void CUnInstallDlg::OnInitDialog()
         SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ProgressBarProc));
     }
 
+    // Shown now rather than when the dialog's message loop first runs idle:
+    // the unattended Uninstall command below runs before that, and the page
+    // (with its progress bar) must be on the screen while it works.
+    ShowWindow(hwnd, SW_SHOW);
     SetForegroundWindow(hwnd);
     BringWindowToTop(hwnd);
 
