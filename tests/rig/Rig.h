@@ -38,6 +38,9 @@ std::wstring SuiteFolder();
 std::wstring UninstallerPath();
 // The folder of the test programs, helpers and packages (C:\qxtest).
 std::wstring TestFiles();
+// A file of the suite that a still running suite program would hold open, so
+// that the uninstaller has to leave it for the next start; "" when the rig has none.
+std::wstring InUseFile();
 
 // ---- helpers for parts -------------------------------------------------------
 

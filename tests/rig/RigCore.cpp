@@ -57,6 +57,12 @@ std::wstring TestFiles()
     return qxtest::TestBinDir();
 }
 
+std::wstring InUseFile()
+{
+    std::wstring path = SuiteFolder() + L"\\Halvex\\qxmeetcore.dll";
+    return qxtest::FileExists(path) ? path : std::wstring();
+}
+
 void AddFileTrace(std::vector<Trace>* traces, const wchar_t* part, const std::wstring& path, bool canary)
 {
     Trace trace = {part, path, qxtest::PathExists(path), canary};

@@ -1,6 +1,7 @@
 // Lays the simulated suite into the prefix, and lists its traces.
 //   rigtool.exe install [part...]   all parts when none is named
 //   rigtool.exe inventory           one line per trace: "present|gone", canary mark, part, what
+//   rigtool.exe in-use-file         the suite file that a running suite program holds, if any
 #include "Rig.h"
 #include <windows.h>
 #include <stdio.h>
@@ -45,6 +46,10 @@ int wmain(int argc, wchar_t** argv)
         PrintLine(summary);
         return 0;
     }
-    PrintLine(L"usage: rigtool install [part...] | rigtool inventory");
+    if (command == L"in-use-file") {
+        PrintLine(rig::InUseFile());
+        return 0;
+    }
+    PrintLine(L"usage: rigtool install [part...] | rigtool inventory | rigtool in-use-file");
     return 2;
 }
