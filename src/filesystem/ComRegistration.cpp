@@ -4,34 +4,42 @@
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include <objbase.h>
+#include <shlwapi.h>
 
 namespace {
 
 const int kComponentPathChars = 500;
 
 // Makes the folder of a component the current directory for as long as it
-// lives, and puts the previous one back afterwards: a folder held as the
-// current directory could not be removed later.
+// lives, so that the component's neighbours load from there, and puts the
+// previous one back afterwards: a folder held as the current directory could
+// not be removed later. A path that is relative, cut, or names no folder is
+// not acted on: Entered() is then FALSE and the component must not be loaded.
 class CComponentFolderScope {
 public:
-    explicit CComponentFolderScope(const wchar_t* componentPath) : restore(FALSE)
+    explicit CComponentFolderScope(const wchar_t* componentPath) : entered(FALSE), restore(FALSE)
     {
+        // A relative path would load whatever the search path offers.
+        if (!componentPath || PathIsRelativeW(componentPath))
+            return;
+        wchar_t folder[kComponentPathChars];
+        if (!BoundedCopy(folder, kComponentPathChars, componentPath) || !CutAtLastBackslash(folder) || !folder[0])
+            return;
         DWORD length = GetCurrentDirectoryW(MAX_PATH, previous);
         restore = length > 0 && length < MAX_PATH;
-        wchar_t folder[kComponentPathChars];
-        BoundedCopy(folder, kComponentPathChars, componentPath);
-        CutAtLastBackslash(folder);
-        SetCurrentDirectoryW(folder);
+        entered = SetCurrentDirectoryW(folder);
     }
     ~CComponentFolderScope()
     {
-        if (restore)
+        if (entered && restore)
             SetCurrentDirectoryW(previous);
     }
+    BOOL Entered() const { return entered; }
 private:
     CComponentFolderScope(const CComponentFolderScope&);
     CComponentFolderScope& operator=(const CComponentFolderScope&);
     wchar_t previous[MAX_PATH];
+    BOOL entered;
     BOOL restore;
 };
 
@@ -48,6 +56,8 @@ void UnregisterComServer(const wchar_t* path)
     if (!path)
         return;
     CComponentFolderScope folder(path);
+    if (!folder.Entered())
+        return;
     CLibrary library(LoadLibraryW(path));
     if (!library.IsLoaded())
         return;
@@ -55,9 +65,11 @@ void UnregisterComServer(const wchar_t* path)
     RegistrationFn unregister =
         reinterpret_cast<RegistrationFn>(GetProcAddress(library.Get(), "DllUnregisterServer"));
     if (unregister) {
-        CoInitialize(NULL);
+        // Only a successful initialisation (S_OK or S_FALSE) is balanced.
+        HRESULT initialised = CoInitialize(NULL);
         unregister();
-        CoUninitialize();
+        if (SUCCEEDED(initialised))
+            CoUninitialize();
     }
 }
 
@@ -71,7 +83,7 @@ BOOL UnregisterInstalledFile(CUnInstallDlg* dlg, const wchar_t* path)
         UnregisterComServer(path);
     if (IsQxasWlLibrary(path)) {
         CComponentFolderScope folder(path);
-        CLibrary library(LoadLibraryW(path));
+        CLibrary library(folder.Entered() ? LoadLibraryW(path) : NULL);
         if (library.IsLoaded()) {
             typedef void(WINAPI * WlUnregisterFn)();
             WlUnregisterFn wlUnregister =

@@ -11,9 +11,9 @@
 
 namespace {
 
-// The last component of an upper-cased path ("\NAME"); a trailing "\." or
-// "\QXCLIUN.EXE" component is cut off first when asked, so that the folder it
-// stands in is judged instead.
+// The last component of an upper-cased path ("\NAME"). A last component
+// holding "\." (a path ending in "\.") or, when asked, "\QXCLIUN.EXE" is cut
+// off first, so that the folder it stands in is judged instead.
 void LastComponent(wchar_t* upperPath, BOOL cutProgramName, const wchar_t** component)
 {
     wchar_t* last = wcsrchr(upperPath, L'\\');
@@ -52,8 +52,10 @@ void ScheduleForNt(CUnInstallDlg* dlg)
         const wchar_t* path = static_cast<const wchar_t*>(dlg->pendingDeletions.GetAt(i));
         if (!path)
             continue;
+        // A path too long for the copy cannot be judged and is not scheduled.
         wchar_t upper[MAX_PATH];
-        BoundedCopy(upper, MAX_PATH, path);
+        if (!BoundedCopy(upper, MAX_PATH, path))
+            continue;
         UppercaseAscii(upper);
         const wchar_t* component = NULL;
         LastComponent(upper, FALSE, &component);
@@ -71,6 +73,30 @@ void ScheduleForNt(CUnInstallDlg* dlg)
 }
 
 const int kShortPathChars = 256;
+const int kLineBytes = kShortPathChars * 2 + 8;
+
+// "NUL=" + the short form of path (the path itself when it has none) in the
+// ANSI code page + CR LF. FALSE when the path does not fit the short-path
+// buffer or has characters the code page cannot hold.
+BOOL FormatDeleteLine(const wchar_t* path, char* line)
+{
+    wchar_t shortPath[kShortPathChars];
+    DWORD shortLength = GetShortPathNameW(path, shortPath, kShortPathChars);
+    if ((shortLength == 0 || shortLength >= static_cast<DWORD>(kShortPathChars))
+        && !BoundedCopy(shortPath, kShortPathChars, path))
+        return FALSE;
+    lstrcpyA(line, "NUL=");
+    // A character replaced by the code page's default would name another
+    // file. The UTF code pages hold every character and take neither option.
+    UINT codePage = GetACP();
+    BOOL utf = codePage == CP_UTF8 || codePage == CP_UTF7;
+    BOOL usedDefault = FALSE;
+    int converted = WideCharToMultiByte(CP_ACP, utf ? 0 : WC_NO_BEST_FIT_CHARS, shortPath, -1, line + 4,
+                                        kLineBytes - 6, NULL, utf ? NULL : &usedDefault);
+    if (converted <= 0 || usedDefault)
+        return FALSE;
+    return BoundedAppendA(line, kLineBytes, "\r\n");
+}
 
 // Writes bytes at the end of the open file.
 BOOL AppendBytes(HANDLE file, const char* bytes, DWORD count)
@@ -145,16 +171,10 @@ void ScheduleFor9x(CUnInstallDlg* dlg)
         const wchar_t* path = static_cast<const wchar_t*>(dlg->pendingDeletions.GetAt(i));
         if (!path || IsOwnProgramFile(dlg, path))
             continue;
+        char line[kLineBytes];
+        if (!FormatDeleteLine(path, line))
+            continue;  // never written cut or altered: it would name another file
         scheduled = TRUE;
-        wchar_t shortPath[kShortPathChars];
-        DWORD shortLength = GetShortPathNameW(path, shortPath, kShortPathChars);
-        if (shortLength == 0 || shortLength >= static_cast<DWORD>(kShortPathChars))
-            BoundedCopy(shortPath, kShortPathChars, path);
-        char line[kShortPathChars * 2 + 8] = "NUL=";
-        int converted = WideCharToMultiByte(CP_ACP, 0, shortPath, -1, line + 4, sizeof(line) - 8, NULL, NULL);
-        if (converted <= 0)
-            continue;
-        lstrcatA(line, "\r\n");
         CHandleOwner file(CreateFileW(iniPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, NULL));
         if (file.IsValid())

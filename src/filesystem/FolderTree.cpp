@@ -30,9 +30,12 @@ BOOL PassesGuard(const wchar_t* folder, TreePass pass)
     return pass == PassDelete && ResolvedPathContains(copy, L"CONFLICT");
 }
 
-BOOL ActOnFile(CUnInstallDlg* dlg, const wchar_t* path, TreePass pass)
+// TRUE when the folder itself is a reparse point (junction, mount point,
+// symbolic link).
+BOOL IsLink(const wchar_t* folder)
 {
-    return pass == PassDelete ? DeleteInstalledFile(dlg, path) : UnregisterInstalledFile(dlg, path);
+    DWORD attributes = GetFileAttributesW(folder);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass, BOOL topLevel)
@@ -40,15 +43,17 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass
     if (!folder || !PassesGuard(folder, pass))
         return FALSE;
 
-    if (topLevel && PathCrossesReparsePoint(folder)) {
-        // Never list through a link. A folder that is itself a link may go as
-        // a link; a folder reached through one is left alone.
-        DWORD attributes = GetFileAttributesW(folder);
-        BOOL isLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-        if (isLink && pass == PassDelete && mode == RemoveWhole)
+    // Never list through a link: a folder that users may write to could
+    // otherwise lead the walk anywhere. A folder that is itself a link may go
+    // as a link; a folder reached through one is left alone. Nested folders
+    // are tested again here because the listing that found them may be stale.
+    if (IsLink(folder)) {
+        if (pass == PassDelete && mode == RemoveWhole && !(topLevel && ParentCrossesReparsePoint(folder)))
             return DeleteInstalledFile(dlg, folder);
         return FALSE;
     }
+    if (topLevel && ParentCrossesReparsePoint(folder))
+        return FALSE;
 
     wchar_t pattern[kDeletePatternChars];
     int patternChars = pass == PassDelete ? kDeletePatternChars : kUnregisterPatternChars;
@@ -62,46 +67,46 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass
 
     BOOL result = FALSE;
     wchar_t child[kChildChars];
-
-    // The first entry is normally "."; an entry that is not a plain folder is
-    // acted on as it stands, without the upper-casing and "CONNECT" test below.
-    TreeEntryKind firstKind = ClassifyTreeEntry(entry);
-    if (firstKind != TreeEntrySkip && entry.dwFileAttributes != FILE_ATTRIBUTE_DIRECTORY
-        && JoinPath(child, kChildChars, folder, entry.cFileName)) {
-        if (firstKind != TreeEntryLink || pass == PassDelete)
-            result = ActOnFile(dlg, child, pass);
-    }
-
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start <= kLevelWindowMs && FindNextFileW(find.Get(), &entry)) {
+    // Every entry, the first one included, goes through the same tests: the
+    // first is normally "." but need not be, and "." and ".." are skipped
+    // wherever the listing puts them. The level's time window starts after
+    // the first entry.
+    BOOL firstEntry = TRUE;
+    DWORD start = 0;
+    for (;;) {
         TreeEntryKind kind = ClassifyTreeEntry(entry);
-        if (kind == TreeEntrySkip)
-            continue;
-        if (!JoinPath(child, kChildChars, folder, entry.cFileName))
-            continue;  // never act on a cut path
-        UppercaseAscii(child);
-        BOOL connect = wcsstr(child, L"CONNECT") != NULL;
-        switch (kind) {
-        case TreeEntryFolder:
-            if (mode == KeepBrandFolders && EndsWithBrandFolder(child))
-                result = WalkTree(dlg, child, KeepBrandFolders, pass, FALSE);
-            else if (!connect)
-                result = WalkTree(dlg, child, RemoveWhole, pass, FALSE);
-            break;
-        case TreeEntryLink:
-            // The link itself may go; what it points to is never entered.
-            if (pass == PassDelete && !connect)
-                result = DeleteInstalledFile(dlg, child);
-            break;
-        case TreeEntryFile:
-            if (pass == PassUnregister)
-                result = UnregisterInstalledFile(dlg, child);
-            else if (!connect)
-                result = DeleteInstalledFile(dlg, child);
-            break;
-        case TreeEntrySkip:
-            break;
+        // A child path that did not fit is never acted on: cut, it would name another entry.
+        if (kind != TreeEntrySkip && JoinPath(child, kChildChars, folder, entry.cFileName)) {
+            UppercaseAscii(child);
+            BOOL connect = wcsstr(child, L"CONNECT") != NULL;
+            switch (kind) {
+            case TreeEntryFolder:
+                if (mode == KeepBrandFolders && EndsWithBrandFolder(child))
+                    result = WalkTree(dlg, child, KeepBrandFolders, pass, FALSE);
+                else if (!connect)
+                    result = WalkTree(dlg, child, RemoveWhole, pass, FALSE);
+                break;
+            case TreeEntryLink:
+                // The link itself may go; what it points to is never entered.
+                if (pass == PassDelete && !connect)
+                    result = DeleteInstalledFile(dlg, child);
+                break;
+            case TreeEntryFile:
+                if (pass == PassUnregister)
+                    result = UnregisterInstalledFile(dlg, child);
+                else if (!connect)
+                    result = DeleteInstalledFile(dlg, child);
+                break;
+            case TreeEntrySkip:
+                break;
+            }
         }
+        if (firstEntry) {
+            start = GetTickCount();
+            firstEntry = FALSE;
+        }
+        if (GetTickCount() - start > kLevelWindowMs || !FindNextFileW(find.Get(), &entry))
+            break;
     }
     find.Close();
 
@@ -130,6 +135,11 @@ void MoveCurrentDirectoryOutOfTrees()
             shortPath[0] = L'\0';
     }
     CoTaskMemFree(documents);
+    // Some systems give the folder with a trailing backslash; the parent is
+    // wanted either way, so the backslash goes before the cut.
+    int length = BoundedLength(shortPath, MAX_PATH);
+    if (length > 3 && shortPath[length - 1] == L'\\')
+        shortPath[length - 1] = L'\0';
     CutAtLastBackslash(shortPath);
     SetCurrentDirectoryW(shortPath);
 }

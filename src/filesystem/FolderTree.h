@@ -17,10 +17,15 @@ enum TreeMode {
 void RemoveFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode);
 
 // Deletes the tree. Only folders whose upper-cased path contains "ZENQO" or
-// "CONFLICT" are touched; entries whose path contains "CONNECT" stay. Returns
-// the result of the last deletion made (0 when nothing was done).
+// "CONFLICT", as written and as resolved, are touched; entries whose path
+// contains "CONNECT" stay. Links (junctions, mount points, symbolic links)
+// are never entered: a link inside the tree goes as a link, a folder reached
+// through one is left alone. Entries whose path does not fit 255 characters
+// are skipped. Returns the result of the last deletion made (0 when nothing
+// was done).
 BOOL DeleteFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode);
 
 // Visits every file of a tree whose upper-cased path contains "ZENQO" and
-// unregisters the suite's COM servers among them; deletes nothing.
+// unregisters the suite's COM servers among them; deletes nothing. Walks
+// with the same guards as DeleteFolderTree, links included.
 void UnregisterFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode);

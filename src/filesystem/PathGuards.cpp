@@ -43,13 +43,41 @@ BOOL MatchesSelfRegisteringComponent(const wchar_t* path)
     return FALSE;
 }
 
+namespace {
+
+// TRUE when a resolved path still holds a "." or ".." component, as the
+// "\\?\" forms do, which the system passes on without resolving them.
+BOOL HasDotComponent(const wchar_t* path)
+{
+    for (const wchar_t* p = path; *p; ++p) {
+        if (*p != L'\\' && *p != L'/')
+            continue;
+        const wchar_t* name = p + 1;
+        int dots = 0;
+        while (name[dots] == L'.')
+            ++dots;
+        wchar_t after = name[dots];
+        if ((dots == 1 || dots == 2) && (after == L'\0' || after == L'\\' || after == L'/'))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
 BOOL ResolvedPathContains(const wchar_t* path, const wchar_t* upperWord)
 {
-    if (!path || !path[0])
+    if (!path || !path[0] || !upperWord)
+        return FALSE;
+    wchar_t written[MAX_PATH];
+    if (!BoundedCopy(written, MAX_PATH, path))
+        return FALSE;
+    UppercaseAscii(written);
+    if (!wcsstr(written, upperWord))
         return FALSE;
     wchar_t resolved[MAX_PATH];
     DWORD length = GetFullPathNameW(path, MAX_PATH, resolved, NULL);
-    if (length == 0 || length >= MAX_PATH)
+    if (length == 0 || length >= MAX_PATH || HasDotComponent(resolved))
         return FALSE;
     UppercaseAscii(resolved);
     return wcsstr(resolved, upperWord) != NULL;
@@ -66,17 +94,20 @@ TreeEntryKind ClassifyTreeEntry(const WIN32_FIND_DATAW& entry)
     return TreeEntryFile;
 }
 
-BOOL PathCrossesReparsePoint(const wchar_t* path)
+BOOL ParentCrossesReparsePoint(const wchar_t* path)
 {
+    if (!path || !path[0])
+        return TRUE;
+    // The resolved form, so that "/" separators and ".." name the parents the system will use.
     wchar_t prefix[MAX_PATH];
-    if (!path || !BoundedCopy(prefix, MAX_PATH, path))
-        return FALSE;
-    // Test the path itself, then each parent up to (not including) the drive root.
-    for (;;) {
+    DWORD length = GetFullPathNameW(path, MAX_PATH, prefix, NULL);
+    if (length == 0 || length >= MAX_PATH)
+        return TRUE;
+    // Each parent in turn, up to (not including) the drive root.
+    while (CutAtLastBackslash(prefix) && wcschr(prefix, L'\\')) {
         DWORD attributes = GetFileAttributesW(prefix);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
             return TRUE;
-        if (!CutAtLastBackslash(prefix) || !wcschr(prefix, L'\\'))
-            return FALSE;
     }
+    return FALSE;
 }

@@ -12,9 +12,11 @@ BOOL EndsWithBrandFolder(const wchar_t* upperPath);
 // 1 when the upper-cased path contains one of the self-registering component names.
 BOOL MatchesSelfRegisteringComponent(const wchar_t* path);
 
-// 1 when the path, as the system resolves it ("." and ".." components taken
-// out), contains word after ASCII upper-casing. A path that cannot be
-// resolved within MAX_PATH characters never passes.
+// 1 when the path contains upperWord after ASCII upper-casing, both as written
+// and as the system resolves it ("." and ".." components taken out, a relative
+// path completed from the current directory): "C:\Zenqo\..\Windows" does not
+// contain "ZENQO". A path that cannot be resolved within MAX_PATH characters,
+// or that still holds a "." or ".." component once resolved, never passes.
 BOOL ResolvedPathContains(const wchar_t* path, const wchar_t* upperWord);
 
 // What a folder walk does with one entry of a listing.
@@ -26,6 +28,7 @@ enum TreeEntryKind {
 };
 TreeEntryKind ClassifyTreeEntry(const WIN32_FIND_DATAW& entry);
 
-// 1 when the folder itself, or any folder on the way to it, is a reparse
-// point. A walk that started there could be led anywhere.
-BOOL PathCrossesReparsePoint(const wchar_t* path);
+// 1 when any folder on the way to path (path itself not included, the drive
+// root not tested) is a reparse point, or when the path is too long to be
+// tested. A walk that started there could be led anywhere.
+BOOL ParentCrossesReparsePoint(const wchar_t* path);

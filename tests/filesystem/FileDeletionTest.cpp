@@ -1,0 +1,206 @@
+// Deleting single files and queuing what cannot go now, on the prefix's real
+// file system.
+#include <gtest/gtest.h>
+#include <memory>
+#include "FsTestSupport.h"
+#include "filesystem/ComRegistration.h"
+#include "filesystem/FileDeletion.h"
+#include "wizard/UnInstallDlg.h"
+
+using namespace qxtest;
+using namespace fstest;
+
+namespace {
+
+enum Fixture {
+    NoFile,
+    NoParentFolder,
+    PlainFile,
+    ReadOnlyFile,
+    LockedFileFixture,
+    EmptyFolder,
+    FolderWithFile,
+};
+
+struct DeleteCase {
+    const char* name;
+    Fixture fixture;
+    BOOL result;
+    bool remains;
+    bool queued;
+};
+
+const DeleteCase kDeleteCases[] = {
+    {"MissingFileIsNeitherRetriedNorQueued", NoFile, FALSE, false, false},
+    {"MissingFolderIsNotQueued", NoParentFolder, FALSE, false, false},
+    {"PlainFileGoes", PlainFile, TRUE, false, false},
+    {"ReadOnlyFileStaysReadOnlyAndIsQueued", ReadOnlyFile, FALSE, true, true},
+    {"LockedFileIsQueued", LockedFileFixture, FALSE, true, true},
+    {"EmptyFolderGoesAndIsStillQueued", EmptyFolder, FALSE, false, true},
+    {"FolderWithAFileStaysAndIsQueued", FolderWithFile, FALSE, true, true},
+};
+
+class DeleteTable : public ::testing::TestWithParam<DeleteCase> {
+protected:
+    PrefixStateGuard state;
+};
+
+TEST_P(DeleteTable, DeletesOrQueues)
+{
+    const DeleteCase& c = GetParam();
+    ScratchFolder scratch(L"delete");
+    std::wstring path = scratch / L"Halvex\\target.dll";
+    MakeFolders(scratch / L"Halvex");
+    std::unique_ptr<LockedFile> locked;
+    switch (c.fixture) {
+    case NoFile:
+        break;
+    case NoParentFolder:
+        path = scratch / L"Missing\\target.dll";
+        break;
+    case PlainFile:
+        WriteTextFile(path, "x");
+        break;
+    case ReadOnlyFile:
+        WriteTextFile(path, "x");
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+        break;
+    case LockedFileFixture:
+        locked.reset(new LockedFile(path));
+        ASSERT_TRUE(locked->IsHeld());
+        break;
+    case EmptyFolder:
+        MakeFolders(path);
+        break;
+    case FolderWithFile:
+        WriteTextFile(path + L"\\inner.txt", "x");
+        break;
+    }
+
+    CUnInstallDlg dlg;
+    EXPECT_EQ(c.result, DeleteInstalledFile(&dlg, path.c_str()));
+    EXPECT_EQ(c.remains, PathExists(path));
+    std::vector<std::wstring> queued = Queued(dlg);
+    if (c.queued) {
+        ASSERT_EQ(1u, queued.size());
+        EXPECT_EQ(path, queued[0]);
+    } else {
+        EXPECT_TRUE(queued.empty());
+    }
+    if (c.fixture == ReadOnlyFile)
+        EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeleteTable, ::testing::ValuesIn(kDeleteCases),
+                         [](const ::testing::TestParamInfo<DeleteCase>& info) { return info.param.name; });
+
+TEST(DeleteInstalledFile, NullPathDoesNothing)
+{
+    CUnInstallDlg dlg;
+    EXPECT_FALSE(DeleteInstalledFile(&dlg, NULL));
+    QueueDeferredDeletion(&dlg, NULL);
+    EXPECT_FALSE(IsQueuedForDeletion(&dlg, NULL));
+    EXPECT_EQ(0, dlg.pendingDeletions.GetCount());
+}
+
+// The running program's own file, however it is spelt, is reported as deleted
+// and stays: it is neither deleted nor queued nor unregistered.
+TEST(DeleteInstalledFile, OwnProgramFileInAnySpellingStays)
+{
+    CUnInstallDlg dlg;
+    std::wstring own = dlg.ownModulePath;
+    ASSERT_FALSE(own.empty());
+    const std::wstring spellings[] = {own, ToUpperAscii(own), ShortPath(own)};
+    for (size_t i = 0; i < sizeof(spellings) / sizeof(spellings[0]); ++i) {
+        SCOPED_TRACE(::testing::Message() << "spelling " << i);
+        EXPECT_TRUE(IsOwnProgramFile(&dlg, spellings[i].c_str()));
+        EXPECT_TRUE(DeleteInstalledFile(&dlg, spellings[i].c_str()));
+        EXPECT_TRUE(UnregisterInstalledFile(&dlg, spellings[i].c_str()));
+    }
+    EXPECT_TRUE(FileExists(own));
+    EXPECT_EQ(0, dlg.pendingDeletions.GetCount());
+    EXPECT_FALSE(IsOwnProgramFile(&dlg, TestBinFile(L"filelocker.exe").c_str()));
+}
+
+TEST(DeleteInstalledFile, LockedFileIsQueuedOnceInAnyLetterCase)
+{
+    PrefixStateGuard state;
+    ScratchFolder scratch(L"lockedonce");
+    std::wstring path = scratch / L"Halvex\\Core.dll";
+    MakeFolders(scratch / L"Halvex");
+    LockedFile locked(path);
+    ASSERT_TRUE(locked.IsHeld());
+
+    CUnInstallDlg dlg;
+    EXPECT_FALSE(DeleteInstalledFile(&dlg, path.c_str()));
+    EXPECT_FALSE(DeleteInstalledFile(&dlg, ToUpperAscii(path).c_str()));
+    std::wstring lower = path;
+    for (size_t i = 0; i < lower.size(); ++i)
+        lower[i] = static_cast<wchar_t>(towlower(lower[i]));
+    EXPECT_FALSE(DeleteInstalledFile(&dlg, lower.c_str()));
+    QueueDeferredDeletion(&dlg, ToUpperAscii(path).c_str());
+
+    std::vector<std::wstring> queued = Queued(dlg);
+    ASSERT_EQ(1u, queued.size());
+    EXPECT_EQ(path, queued[0]);
+    EXPECT_TRUE(IsQueuedForDeletion(&dlg, lower.c_str()));
+    EXPECT_FALSE(IsQueuedForDeletion(&dlg, (path + L"x").c_str()));
+    EXPECT_TRUE(FileExists(path));
+}
+
+// A suite component is unregistered from its own folder before it is deleted,
+// and the current directory is given back so that the folder can go.
+TEST(DeleteInstalledFile, UnregistersASuiteComponentFromItsFolderFirst)
+{
+    PrefixStateGuard state;
+    ScratchFolder scratch(L"component");
+    std::wstring folder = scratch / L"Halvex";
+    std::wstring component = folder + L"\\QxDocView.dll";
+    ASSERT_TRUE(CopyFileTo(TestBinFile(L"recordingdll.dll"), component));
+    std::wstring before = CurrentDirectory();
+
+    CUnInstallDlg dlg;
+    EXPECT_TRUE(DeleteInstalledFile(&dlg, component.c_str()));
+
+    EXPECT_FALSE(PathExists(component));
+    EXPECT_EQ(before, CurrentDirectory());
+    EXPECT_TRUE(RemoveDirectoryW(folder.c_str()));
+    std::vector<RecordedCall> calls = ReadRecordedCalls();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(L"DllUnregisterServer", calls[0].what);
+    EXPECT_TRUE(SameText(component, calls[0].module)) << calls[0].module;
+    EXPECT_TRUE(SameText(folder, calls[0].directory)) << calls[0].directory;
+}
+
+TEST(UnregisterComServer, LibraryWithoutTheExportIsOnlyLoaded)
+{
+    PrefixStateGuard state;
+    ScratchFolder scratch(L"plaincomponent");
+    std::wstring component = scratch / L"Halvex\\QXSVCOBJ.DLL";
+    ASSERT_TRUE(CopyFileTo(TestBinFile(L"plaindll.dll"), component));
+    std::wstring before = CurrentDirectory();
+
+    UnregisterComServer(component.c_str());
+
+    EXPECT_TRUE(RecordedCalls().empty());
+    EXPECT_EQ(before, CurrentDirectory());
+    EXPECT_TRUE(DeleteFileW(component.c_str()));  // unloaded again
+}
+
+// A component path that names no folder of its own is not loaded through the
+// search path, and the current directory stays.
+TEST(UnregisterComServer, RelativePathIsNotLoaded)
+{
+    ScratchFolder scratch(L"relativecomponent");
+    PrefixStateGuard state;
+    ASSERT_TRUE(CopyFileTo(TestBinFile(L"recordingdll.dll"), scratch / L"QXMEETCTL.DLL"));
+    ASSERT_TRUE(SetCurrentDirectoryW(scratch.Path().c_str()));
+
+    UnregisterComServer(L"QXMEETCTL.DLL");
+    UnregisterComServer(L".\\QXMEETCTL.DLL");
+
+    EXPECT_TRUE(RecordedCalls().empty());
+    EXPECT_TRUE(SameText(scratch.Path(), CurrentDirectory()));
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#pragma once
+// Fixtures shared by the file-system removal tests: trees built from a list,
+// a file held open by another process, the fsprobe program and the state the
+// tests leave behind in the prefix.
+#include <windows.h>
+#include <string>
+#include <vector>
+#include "TestSupport.h"
+
+class CUnInstallDlg;
+
+namespace fstest {
+
+// Creates root and, below it, every entry: a name ending in "\" is a folder,
+// any other a small text file (its folders are made as needed).
+void MakeTree(const std::wstring& root, const std::vector<std::wstring>& entries);
+
+// The elements of pendingDeletions, in order.
+std::vector<std::wstring> Queued(CUnInstallDlg& dlg);
+
+bool SameText(const std::wstring& a, const std::wstring& b);  // ignoring ASCII case
+bool ContainsText(const std::vector<std::wstring>& list, const std::wstring& text);  // ignoring ASCII case
+
+// The current directory, for comparison.
+std::wstring CurrentDirectory();
+
+// Holds a file open without sharing through filelocker.exe until the object goes.
+class LockedFile {
+public:
+    explicit LockedFile(const std::wstring& path);
+    bool IsHeld() const { return held; }
+    void Release();
+private:
+    qxtest::BackgroundProcess locker;
+    bool held;
+};
+
+// What one run of fsprobe printed.
+struct ProbeRun {
+    bool ran;
+    bool win9x;
+    bool restartNeeded;
+    std::vector<std::wstring> queued;
+    std::string output;
+};
+// Runs the probe program at exePath (a copy of fsprobe.exe) with arguments.
+ProbeRun RunProbe(const std::wstring& exePath, const std::vector<std::wstring>& arguments);
+
+// The calls that the recording DLL recorded, as {what, module, current directory}.
+struct RecordedCall {
+    std::wstring what;
+    std::wstring module;
+    std::wstring directory;
+};
+std::vector<RecordedCall> ReadRecordedCalls();
+
+// The pending deletions of the registry, as the paths they delete ("\??\" taken off).
+// A pair that is not a deletion is returned as "<source> -> <target>".
+std::vector<std::wstring> PendingDeletes();
+
+// Keeps the process's current directory, the recorded calls and the pending
+// file-rename operations of the prefix as they were before a test.
+class PrefixStateGuard {
+public:
+    PrefixStateGuard();
+    ~PrefixStateGuard();
+private:
+    std::wstring directory;
+};
+
+} // namespace fstest
