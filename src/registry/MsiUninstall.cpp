@@ -14,7 +14,11 @@ typedef UINT(WINAPI * MsiConfigureProductExFn)(LPCWSTR, int, INSTALLSTATE, LPCWS
 
 const int kProductChars = 260;
 const int kProgressPerCode = 3;
-const wchar_t kSilentRemoval[] = L"REMOVE=ALL UILevel=2 MsiUIHideCancel =1";
+// Without a user interface Windows Installer restarts the computer on its own
+// at the end of a removal that needs a restart, in the middle of this
+// uninstall. REBOOT=ReallySuppress makes it report the need instead (3010),
+// and the restart is offered after "Finish".
+const wchar_t kSilentRemoval[] = L"REMOVE=ALL UILevel=2 MsiUIHideCancel =1 REBOOT=ReallySuppress";
 
 } // namespace
 
@@ -40,7 +44,8 @@ void CUnInstallDlg::UninstallRelatedMsiProducts()
             && enumRelated(g_msiUpgradeCodes[i], 0, 0, product) == ERROR_SUCCESS) {
             setInternalUI(INSTALLUILEVEL_NONE, NULL);
             UINT result = configureProduct(product, INSTALLLEVEL_MINIMUM, INSTALLSTATE_DEFAULT, kSilentRemoval);
-            // The removal finishes at the next start: offer the restart after "Finish".
+            // The removal finishes at the next start. Any other result is not
+            // examined: what a failed removal leaves, the registry clean-up takes.
             if (result == ERROR_SUCCESS_REBOOT_REQUIRED)
                 restartNeeded = TRUE;
         }

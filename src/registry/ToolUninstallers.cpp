@@ -27,11 +27,36 @@ const QxasValues* QxasToolValues(QxasValues* live)
     return live;
 }
 
-// A recorded program path is used only when it is a plain path: a quote in it
-// could change what the command line starts or passes.
+// A recorded program path is used only when it is a full path (drive letter
+// and root, or a UNC path) without a double quote. A quote could change what
+// the command line starts or passes; a relative name would be looked up in
+// the current folder and along the search path, which this elevated program
+// never trusts. The tools record full paths.
 BOOL IsUsableProgramPath(const SnapshotValue& value)
 {
-    return value.read && value.text[0] && !wcschr(value.text, L'"');
+    const wchar_t* text = value.text;
+    if (!value.read || !text[0] || wcschr(text, L'"'))
+        return FALSE;
+    BOOL driveRoot = ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z'))
+                     && text[1] == L':' && text[2] == L'\\';
+    BOOL unc = text[0] == L'\\' && text[1] == L'\\';
+    return driveRoot || unc;
+}
+
+// Waits for the started program without a time-out. Meanwhile the messages
+// that other threads send to this thread's windows are answered: a program
+// that sends to every top-level window (a settings broadcast, the start of a
+// DDE conversation) would otherwise wait for the wizard while the wizard waits
+// for it. Posted messages (input, timers) stay queued until the program ended.
+void WaitForProgramEnd(HANDLE process)
+{
+    for (;;) {
+        DWORD woken = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_SENDMESSAGE);
+        if (woken != WAIT_OBJECT_0 + 1)
+            return;  // the program ended, or the wait failed
+        MSG message;
+        PeekMessageW(&message, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
 }
 
 // Starts the command without a console window and waits until it ends.
@@ -44,7 +69,7 @@ void RunAndWait(const wchar_t* program, wchar_t* commandLine)
     ZeroMemory(&process, sizeof(process));
     if (!CreateProcessW(program, commandLine, NULL, NULL, FALSE, CREATE_NO_WINDOW, NULL, NULL, &startup, &process))
         return;
-    WaitForSingleObject(process.hProcess, INFINITE);
+    WaitForProgramEnd(process.hProcess);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
 }
@@ -83,7 +108,8 @@ void RunQXASUninstaller()
 {
     QxasValues live;
     const QxasValues* values = QxasToolValues(&live);
-    if (!values->keyOpened || !values->path.read || !values->path.text[0])
+    // The machine-wide key wins when it opens, even with an empty "Path".
+    if (!values->keyOpened || !IsUsableProgramPath(values->path))
         return;
     wchar_t command[kCommandChars];
     BoundedCopy(command, kCommandChars, L" /u");

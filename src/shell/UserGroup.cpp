@@ -42,7 +42,7 @@ void* QueryToken(HANDLE token, TOKEN_INFORMATION_CLASS infoClass)
 
 } // namespace
 
-int GetUserGroup()
+int ClassifyTokenGroups(PSID primaryGroup, const TOKEN_GROUPS* groups)
 {
     int answer = GroupUsers;
     CBuiltinSid administrators(DOMAIN_ALIAS_RID_ADMINS);
@@ -50,35 +50,38 @@ int GetUserGroup()
     if (!administrators.Get() || !powerUsers.Get())
         return answer;
 
+    if (primaryGroup) {
+        if (EqualSid(primaryGroup, administrators.Get()))
+            return GroupAdministrators;
+        if (EqualSid(primaryGroup, powerUsers.Get()))
+            answer = GroupPowerUsers;
+    }
+    if (groups) {
+        for (DWORD i = 0; i < groups->GroupCount; ++i) {
+            if (EqualSid(groups->Groups[i].Sid, administrators.Get()))
+                return GroupAdministrators;
+            if (EqualSid(groups->Groups[i].Sid, powerUsers.Get()))
+                answer = GroupPowerUsers;
+        }
+    }
+    return answer;
+}
+
+int GetUserGroup()
+{
     HANDLE rawToken = NULL;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken))
-        return answer;
+        return GroupUsers;
     CHandleOwner token(rawToken);
 
     TOKEN_PRIMARY_GROUP* primary =
         static_cast<TOKEN_PRIMARY_GROUP*>(QueryToken(token.Get(), TokenPrimaryGroup));
-    if (primary) {
-        BOOL isAdministrators = EqualSid(primary->PrimaryGroup, administrators.Get());
-        BOOL isPowerUsers = EqualSid(primary->PrimaryGroup, powerUsers.Get());
-        LocalFree(primary);
-        if (isAdministrators)
-            return GroupAdministrators;
-        if (isPowerUsers)
-            answer = GroupPowerUsers;
-    }
-
     TOKEN_GROUPS* groups = static_cast<TOKEN_GROUPS*>(QueryToken(token.Get(), TokenGroups));
-    if (groups) {
-        for (DWORD i = 0; i < groups->GroupCount; ++i) {
-            if (EqualSid(groups->Groups[i].Sid, administrators.Get())) {
-                answer = GroupAdministrators;
-                break;
-            }
-            if (EqualSid(groups->Groups[i].Sid, powerUsers.Get()))
-                answer = GroupPowerUsers;
-        }
+    int answer = ClassifyTokenGroups(primary ? primary->PrimaryGroup : NULL, groups);
+    if (groups)
         LocalFree(groups);
-    }
+    if (primary)
+        LocalFree(primary);
     return answer;
 }
 
@@ -90,12 +93,13 @@ int GetInstallerGroup()
         if (RegOpenKey32View(KEY_READ, HKEY_LOCAL_MACHINE, kUninstallEntryKey, entry.Receive()) != ERROR_SUCCESS)
             return GroupAdministrators;
     }
+    // The per-user entry wins whenever it opens, even without the value.
     DWORD value = 0;
     DWORD size = sizeof(value);
     DWORD type = 0;
     if (RegQueryValueExW(entry.Get(), L"InstallerGroup", NULL, &type,
                          reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS
-        && size == sizeof(value)) {
+        && type == REG_DWORD && size == sizeof(value)) {
         answer = value;
     }
     return static_cast<int>(answer);

@@ -3,7 +3,8 @@
 // and repetitions are fixed by how the removal steps walk them; a test checks them.
 #include <windows.h>
 
-// Upgrade codes tried by the installer-driven uninstall, brace form.
+// Upgrade codes tried by the installer-driven uninstall, brace form, in the
+// order it tries them: 28 entries, one code standing twice in a row.
 extern const wchar_t* const g_msiUpgradeCodes[];
 extern const int g_msiUpgradeCodeCount;
 

@@ -59,7 +59,7 @@ std::wstring TestFiles()
 
 std::wstring InUseFile()
 {
-    std::wstring path = SuiteFolder() + L"\\Halvex\\qxmeetcore.dll";
+    std::wstring path = SuiteFolder() + L"\\Halvex\\qxhalvex.exe";
     return qxtest::FileExists(path) ? path : std::wstring();
 }
 

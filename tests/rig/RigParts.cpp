@@ -7,6 +7,7 @@ const std::vector<RigPart>& RigParts()
     static std::vector<RigPart> parts;
     if (parts.empty()) {
         parts.push_back(kUninstallerPart);
+        parts.push_back(kMsiPackagesPart);
     }
     return parts;
 }

@@ -5,5 +5,6 @@
 namespace rig {
 
 extern const RigPart kUninstallerPart;
+extern const RigPart kMsiPackagesPart;
 
 } // namespace rig
