@@ -1,6 +1,5 @@
 #include "filesystem/InstallRecordTree.h"
 #include "shell/Platform.h"
-#include "util/BoundedText.h"
 #include "util/Owners.h"
 #include <new>
 
@@ -9,6 +8,11 @@ const wchar_t kInstallRecordRoot[] = L"Software\\NORVALINK\\Deinstall";
 namespace {
 
 const DWORD kWalkWindowMs = 20000;
+
+BOOL WindowPassed(DWORD start)
+{
+    return GetTickCount() - start > kWalkWindowMs;
+}
 
 void FreeKey(RecordKey* key)
 {
@@ -30,8 +34,11 @@ void FreeKeys(CRemoveArray* keys)
     keys->Clear();
 }
 
-// Reads a record's values in index order, as the removal walk reads them: the
-// first read that fails (no more values, or data longer than the buffer) ends it.
+// Reads a record's values in index order. RegEnumValueW answers
+// ERROR_MORE_DATA when the name or the data does not fit; the name is then
+// read again on its own, so that a value whose data is too long is kept with
+// its name (the sharing test still sees it) and marked as unread data (the
+// removal walk stops there). A name that does not fit ends the values.
 void CaptureValues(HKEY record, RecordKey* into)
 {
     DWORD start = GetTickCount();
@@ -45,17 +52,25 @@ void CaptureValues(HKEY record, RecordKey* into)
         DWORD type = 0;
         LONG result = RegEnumValueW(record, index, value->name, &nameChars, NULL, &type,
                                     reinterpret_cast<BYTE*>(value->data), &dataBytes);
+        if (result == ERROR_SUCCESS) {
+            value->dataRead = TRUE;
+            // A REG_SZ may lack its terminator; the buffer has one slot more for it.
+            value->data[dataBytes / sizeof(wchar_t)] = L'\0';
+        } else if (result == ERROR_MORE_DATA) {
+            ZeroMemory(value, sizeof(*value));
+            nameChars = kRecordValueChars;
+            result = RegEnumValueW(record, index, value->name, &nameChars, NULL, NULL, NULL, NULL);
+        }
         if (result != ERROR_SUCCESS) {
             delete value;
             return;
         }
-        // A REG_SZ may lack its terminator; the buffer has one slot more for it.
-        value->data[dataBytes / sizeof(wchar_t)] = L'\0';
+        value->name[kRecordValueChars - 1] = L'\0';
         if (!into->values.Add(value)) {
             delete value;
             return;
         }
-        if (GetTickCount() - start > kWalkWindowMs)
+        if (WindowPassed(start))
             return;
     }
 }
@@ -74,8 +89,8 @@ void CaptureRecord(HKEY record, RecordKey* into)
     CaptureValues(record, into);
 }
 
-// Reads the subkeys of parent into the children of into, down to the given depth
-// (1 = only the keys themselves). Records (depth 1 left) get their values.
+// Reads the subkeys of parent into the list, down to the given depth (1 = only
+// the keys themselves and their values: the records).
 void CaptureChildren(HKEY parent, CRemoveArray* into, int levelsLeft)
 {
     DWORD start = GetTickCount();
@@ -97,14 +112,14 @@ void CaptureChildren(HKEY parent, CRemoveArray* into, int levelsLeft)
             return;
         }
         CRegKey opened;
-        if (RegOpenKeyExW(parent, key->name, 0, KEY_READ, opened.Receive()) == ERROR_SUCCESS) {
+        if (RegOpenKey32View(KEY_READ, parent, key->name, opened.Receive()) == ERROR_SUCCESS) {
             key->opened = TRUE;
             if (levelsLeft > 1)
                 CaptureChildren(opened.Get(), &key->children, levelsLeft - 1);
             else
                 CaptureRecord(opened.Get(), key);
         }
-        if (GetTickCount() - start > kWalkWindowMs)
+        if (WindowPassed(start))
             return;
     }
 }

@@ -2,8 +2,11 @@
 // An in-memory copy of the suite's install-record tree, HKEY_LOCAL_MACHINE
 // "Software\NORVALINK\Deinstall" in the 32-bit view: groups, record sets and
 // records, with each record's values. The copy is read with the buffers and
-// time windows of the live walks, so a walk over it meets exactly what a walk
-// over the registry would have met at the time of the copy, failures included.
+// time windows of the live walks, so a walk over it meets what a walk over the
+// registry would have met at the time of the copy, failures included.
+//
+// Keys are opened relative to their parent, never through a composed path, so
+// that long names cannot produce a cut path that opens some other key.
 #include <windows.h>
 #include "filesystem/RemoveArray.h"
 
@@ -12,15 +15,19 @@ const int kRecordValueChars = 260;      // value names and data
 
 struct RecordValue {
     wchar_t name[kRecordValueChars];
+    // Whether the value's data fitted the 260-character buffer. The removal
+    // walk reads names and data and ends a record's values at the first value
+    // whose data does not fit; the sharing test reads names only and goes on.
+    BOOL dataRead;
     wchar_t data[kRecordValueChars + 1]; // one more for the terminator a REG_SZ may lack
 };
 
 // One key of the tree. Only records (the third level) carry values.
 struct RecordKey {
     wchar_t name[kRecordNameChars];
-    BOOL opened;                // FALSE when the key could not be opened
+    BOOL opened;                // FALSE when the key could not be opened for reading
     CRemoveArray children;      // RecordKey*
-    CRemoveArray values;        // RecordValue*, in index order, up to the first failed read
+    CRemoveArray values;        // RecordValue*, in index order, up to the first name that could not be read
     BOOL hasDefInstallDir;      // "DefInstallDir" as a direct query reads it
     wchar_t defInstallDir[kRecordValueChars + 1];
 };

@@ -110,6 +110,20 @@ void CollectFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
     }
 }
 
+// A record names its files by full path: a drive and its root, or a UNC
+// share. Anything else (an empty or relative text, a value of another type)
+// would be resolved against whatever the current folder is, and is left alone.
+BOOL IsFullPath(const wchar_t* path)
+{
+    if (!path)
+        return FALSE;
+    wchar_t drive = path[0];
+    if (((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')) && path[1] == L':'
+        && path[2] == L'\\')
+        return TRUE;
+    return path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\0';
+}
+
 // Processes one record's values: remembers its folder and deletes its files.
 void RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, const RecordKey* record,
                        const wchar_t* defInstallDir)
@@ -117,6 +131,9 @@ void RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, const Record
     DWORD start = GetTickCount();
     for (int v = 0; v < record->values.GetCount(); ++v) {
         const RecordValue* value = CRecordTree::ValueAt(record, v);
+        // Data longer than the buffer ends this record's values: its path is never used cut.
+        if (!value->dataRead)
+            break;
         if (EqualsIgnoreCaseInvariant(value->name, defInstallDir)) {
             BoundedCopy(dlg->defaultInstallDir, kPathChars, value->data);
         } else if (!IsListedByKeptRecord(dlg, tree, value->name)
@@ -125,7 +142,8 @@ void RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, const Record
             // The driver's service goes first, so that its file is no longer in use.
             if (EqualsIgnoreCaseInvariant(value->name, L"qxnt40k.sys"))
                 RemoveAgentDriverService();
-            DeleteInstalledFile(dlg, value->data);
+            if (IsFullPath(value->data))
+                DeleteInstalledFile(dlg, value->data);
         }
         if (WindowPassed(start))
             break;

@@ -8,19 +8,27 @@ class CUnInstallDlg;
 class CRecordTree;
 
 // Appends an InstallLocation for every record's "DefInstallDir" (the Outlook
-// record set is passed over), in enumeration order.
+// record set is passed over), in enumeration order. A key that cannot be
+// opened ends the collection; a folder longer than its buffer gives no item.
 void CollectInstallLocations(CUnInstallDlg* dlg);
 
 // Sets at most one flag of contents (or the dialog's nbrPlayerFound) from the
-// folder's path, when the folder directly holds a file.
+// folder's path, when the folder directly holds a file. A folder whose search
+// pattern does not fit its 256-character buffer is not looked at.
 void ClassifyInstallLocation(const wchar_t* folder, CUnInstallDlg* dlg, LocationContents* contents);
 
 // Deletes the files that the records selected by recordFilterMode list, except
-// files that a record which stays lists too. Works from the dialog's snapshot
-// when it has been taken, else from the registry as it is now.
+// files that a record which stays lists too, "qxasnt40.dll" and "qxnetspy.dll";
+// the driver service goes before "qxnt40k.sys". Works from the dialog's
+// snapshot when it has been taken, else from the registry as it is now; it
+// only reads the registry. A record's values end at the first one whose data
+// does not fit its buffer, and data that is not a full path is left alone.
 void RemoveRecordedFiles(CUnInstallDlg* dlg);
 
-// 1 when a record that stays under recordFilterMode lists the same file key.
+// 1 when a record that stays under recordFilterMode lists the same file key
+// (value names compared through their short forms, ignoring case), or when a
+// record set cannot be opened. The first form reads the dialog's snapshot when
+// taken, else the registry.
 BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const wchar_t* fileKey);
 BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const CRecordTree& tree, const wchar_t* fileKey);
 

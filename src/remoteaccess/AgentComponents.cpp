@@ -6,11 +6,17 @@
 #include <objbase.h>
 #include <ole2.h>
 #include <shellapi.h>
-#include <shlwapi.h>
 
 namespace {
 
 const DWORD kLaunchWaitMs = 3000;
+const ULONG kSpoolerLaunchMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_DOENVSUBST;  // 0x340
+
+BOOL IsExistingFile(const wchar_t* path)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 // Starts program (a full path) with "-UnRegServer", hidden, in folder, and
 // waits up to three seconds for it.
@@ -32,9 +38,13 @@ void LaunchUnregistration(const wchar_t* program, const wchar_t* folder, const w
     }
 }
 
+// Calls "DllUnregisterServer" of the DLL at path. The DLL's own folder is
+// searched for what it imports, never the program's or the current folder.
 void SelfUnregister(const wchar_t* path)
 {
-    CLibrary library(LoadLibraryW(path));
+    if (!IsExistingFile(path))
+        return;
+    CLibrary library(LoadLibraryExW(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!library.IsLoaded())
         return;
     typedef HRESULT(STDAPICALLTYPE * RegistrationFn)();
@@ -50,26 +60,26 @@ void UnregisterAgentComponents(const wchar_t* folder, CUnInstallDlg* dlg)
 {
     if (!dlg || !dlg->agentPanelUnregPending)
         return;
-    OleInitialize(NULL);
+    // Balanced only when it succeeded: a thread already in another apartment mode refuses it.
+    HRESULT ole = OleInitialize(NULL);
     if (folder && folder[0]) {
+        // A path that does not fit is never acted on.
         wchar_t path[MAX_PATH];
-        if (BoundedCopy(path, MAX_PATH, folder) && BoundedAppend(path, MAX_PATH, L"\\RaPanel.exe")
-            && PathFileExistsW(path)) {
+        if (JoinPath(path, MAX_PATH, folder, L"RaPanel.exe") && IsExistingFile(path)) {
             LaunchUnregistration(path, folder, g_bUnattended ? L"runas" : L"open", SEE_MASK_NOCLOSEPROCESS);
             dlg->agentPanelUnregPending = FALSE;
         }
-        if (BoundedCopy(path, MAX_PATH, folder) && BoundedAppend(path, MAX_PATH, L"\\qxasuicom.dll"))
+        if (JoinPath(path, MAX_PATH, folder, L"qxasuicom.dll"))
             SelfUnregister(path);
         if (g_bUnattended) {
-            if (BoundedCopy(path, MAX_PATH, folder) && BoundedAppend(path, MAX_PATH, L"\\ZnqPrintSpooler.exe")
-                && PathFileExistsW(path))
-                LaunchUnregistration(path, folder, L"runas",
-                                     SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_DOENVSUBST);
-            if (BoundedCopy(path, MAX_PATH, folder) && BoundedAppend(path, MAX_PATH, L"\\raFBDoer.dll"))
+            if (JoinPath(path, MAX_PATH, folder, L"ZnqPrintSpooler.exe") && IsExistingFile(path))
+                LaunchUnregistration(path, folder, L"runas", kSpoolerLaunchMask);
+            if (JoinPath(path, MAX_PATH, folder, L"raFBDoer.dll"))
                 SelfUnregister(path);
-            if (BoundedCopy(path, MAX_PATH, folder) && BoundedAppend(path, MAX_PATH, L"\\raFBDoerps.dll"))
+            if (JoinPath(path, MAX_PATH, folder, L"raFBDoerps.dll"))
                 SelfUnregister(path);
         }
     }
-    OleUninitialize();
+    if (SUCCEEDED(ole))
+        OleUninitialize();
 }

@@ -5,9 +5,36 @@
 #include "util/SystemFolder.h"
 
 namespace {
+
 const wchar_t kDriverService[] = L"QXNT40K";
 const DWORD kStopGraceMs = 2000;
+const int kCommandChars = MAX_PATH + 32;
+
+// Starts, hidden and without waiting, "net stop qxnt40k" with "net" named by
+// its full path in the system folder: the removal moves the current folder
+// around, and a "net.exe" there or beside the program must never be the one
+// that runs. WinExec takes a narrow command line; a system path that has no
+// exact narrow form is not started at all.
+void StartNetStop()
+{
+    wchar_t net[MAX_PATH];
+    if (!GetSystemFilePath(L"net.exe", net, MAX_PATH))
+        return;
+    wchar_t command[kCommandChars];
+    BOOL fitted = BoundedCopy(command, kCommandChars, L"\"");
+    fitted = BoundedAppend(command, kCommandChars, net) && fitted;
+    fitted = BoundedAppend(command, kCommandChars, L"\" stop qxnt40k") && fitted;
+    if (!fitted)
+        return;
+    char narrow[kCommandChars * 2];
+    BOOL lossy = FALSE;
+    int bytes = WideCharToMultiByte(CP_ACP, 0, command, -1, narrow, sizeof(narrow), NULL, &lossy);
+    if (bytes <= 0 || lossy)
+        return;
+    WinExec(narrow, SW_HIDE);
 }
+
+} // namespace
 
 void RemoveAgentDriverService()
 {
@@ -22,17 +49,7 @@ void RemoveAgentDriverService()
             return;
     }
 
-    // "net" by its full path in the system folder, never through the search path.
-    wchar_t net[MAX_PATH];
-    if (GetSystemFilePath(L"net.exe", net, MAX_PATH)) {
-        char command[MAX_PATH + 32];
-        if (WideCharToMultiByte(CP_ACP, 0, net, -1, command, MAX_PATH, NULL, NULL) > 0) {
-            char quoted[MAX_PATH + 48] = "\"";
-            BoundedAppendA(quoted, sizeof(quoted), command);
-            if (BoundedAppendA(quoted, sizeof(quoted), "\" stop qxnt40k"))
-                WinExec(quoted, SW_HIDE);
-        }
-    }
+    StartNetStop();
     Sleep(kStopGraceMs);
 
     CServiceHandle manager(OpenSCManagerW(NULL, NULL, SC_MANAGER_ALL_ACCESS));

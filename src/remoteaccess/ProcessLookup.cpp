@@ -55,16 +55,20 @@ HANDLE FindProcessByName(const wchar_t* exeName)
         wchar_t name[kNameChars];
         ZeroMemory(name, sizeof(name));
         BoundedCopy(name, kNameChars, L"unknown");
+        BOOL nameRead = FALSE;
         HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]);
         if (process) {
+            // The first module of a process is its executable.
             HMODULE firstModule = NULL;
             DWORD needed = 0;
             if (g_processStatus.enumProcessModules(process, &firstModule, sizeof(firstModule), &needed))
-                g_processStatus.getModuleBaseName(process, firstModule, name, kNameChars);
+                nameRead = g_processStatus.getModuleBaseName(process, firstModule, name, kNameChars) > 0;
         }
         name[kNameChars - 1] = L'\0';
         UppercaseAscii(name);
-        if (lstrcmpiW(name, exeName) == 0)
+        // A process whose name could not be read keeps the placeholder and
+        // never matches, not even a lookup for the placeholder itself.
+        if (nameRead && lstrcmpiW(name, exeName) == 0)
             return process;
         if (process)
             CloseHandle(process);

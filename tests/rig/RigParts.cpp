@@ -8,6 +8,8 @@ const std::vector<RigPart>& RigParts()
     if (parts.empty()) {
         parts.push_back(kUninstallerPart);
         parts.push_back(kMsiPackagesPart);
+        parts.push_back(kInstallRecordsPart);
+        parts.push_back(kAgentPart);
     }
     return parts;
 }

@@ -6,5 +6,7 @@ namespace rig {
 
 extern const RigPart kUninstallerPart;
 extern const RigPart kMsiPackagesPart;
+extern const RigPart kInstallRecordsPart;
+extern const RigPart kAgentPart;
 
 } // namespace rig

@@ -42,8 +42,31 @@ const Busy kLongerSetupTitle = {L"window", L"-", L"Zenqo Roamlink Setup Wizard -
 
 class BusyProgram {
 public:
-    bool Start(const Busy& busy)
+    BusyProgram() : busy() {}
+    // Ends the program and waits until its window or event is really gone, so
+    // that the next case does not meet it.
+    ~BusyProgram()
     {
+        process.Kill();
+        WaitUntil([&]() { return !SignIsThere(); }, 10000);
+    }
+    bool SignIsThere() const
+    {
+        if (!busy.kind)
+            return false;
+        if (wcscmp(busy.kind, L"event") == 0) {
+            HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, busy.first);
+            if (event)
+                CloseHandle(event);
+            return event != NULL;
+        }
+        const wchar_t* className = wcscmp(busy.first, L"-") == 0 ? NULL : busy.first;
+        const wchar_t* title = wcscmp(busy.second, L"-") == 0 ? NULL : busy.second;
+        return FindWindowW(className, title) != NULL;
+    }
+    bool Start(const Busy& sign)
+    {
+        busy = sign;
         static int counter = 0;
         std::wstring ready = L"QxBusyReady" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
         HANDLE event = CreateEventW(NULL, TRUE, FALSE, ready.c_str());
@@ -57,6 +80,7 @@ public:
     }
 private:
     BackgroundProcess process;
+    Busy busy;
 };
 
 struct GuardCase {

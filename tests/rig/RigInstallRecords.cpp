@@ -1,0 +1,185 @@
+// Rig part "installrecords": the suite's install records, as its installers
+// write them below HKEY_LOCAL_MACHINE "Software\NORVALINK\Deinstall" (32-bit
+// view), with the files they list and the agent's kernel-driver service.
+//
+//   Zenqo Meetings\Halvex\500    the meeting client: its program, a file in
+//                                Common Files that no other record lists and
+//                                that lies outside every suite folder, and a
+//                                file it shares with the "350" record
+//   Zenqo Meetings\Halvex\350    the 350 product line: its own file and the shared one
+//   Zenqo Meetings\outlook\500   the Outlook component: a file in Common Files
+//   Zenqo Roamlink\Agent\319     the agent, with its folder Zenqo\319 (the agent
+//                                part's folder), a Common Files file of its own
+//                                and the three file keys treated apart:
+//                                "qxasnt40.dll" and "qxnetspy.dll" in the
+//                                system folder, and "qxnt40k.sys" in its
+//                                "drivers" folder with the service "QXNT40K"
+//                                registered through the service manager
+//
+// After a full uninstall: the Common Files files that only the "500" record or
+// only the "319" record names are gone, the service is gone and so is its
+// driver file, the service going first. Canaries: the file shared by "500" and
+// "350" (a "350" record keeps what it lists), the Outlook component's file
+// (its record set is never walked), and "qxasnt40.dll" and "qxnetspy.dll"
+// (never deleted from the records).
+#include "RigParts.h"
+#include "TestSupport.h"
+#include <windows.h>
+
+namespace rig {
+
+namespace {
+
+const wchar_t kPart[] = L"installrecords";
+const wchar_t kDeinstall[] = L"Software\\NORVALINK\\Deinstall";
+const wchar_t kDriverService[] = L"QXNT40K";
+
+std::wstring SystemFolder()
+{
+    wchar_t folder[MAX_PATH] = L"";
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return folder;
+}
+
+std::wstring SharedFolder()
+{
+    return ProgramFilesX86() + L"\\Common Files\\Norvalink";
+}
+
+std::wstring MeetingFolder()
+{
+    return SuiteFolder() + L"\\Halvex";
+}
+
+// The agent part lays its programs into this folder.
+std::wstring AgentFolder()
+{
+    return SuiteFolder() + L"\\319";
+}
+
+std::wstring DriverFile()
+{
+    return SystemFolder() + L"\\drivers\\qxnt40k.sys";
+}
+
+struct RecordedFile {
+    const wchar_t* record;      // group\set\record below the root
+    const wchar_t* key;         // the value name: the file's key
+    std::wstring (*folder)();
+    const wchar_t* name;
+    bool canary;
+};
+
+std::wstring Folder350()
+{
+    return MeetingFolder() + L"\\350";
+}
+
+std::wstring OutlookFolder()
+{
+    return SuiteFolder() + L"\\Outlook";
+}
+
+std::wstring DriversFolder()
+{
+    return SystemFolder() + L"\\drivers";
+}
+
+const RecordedFile kFiles[] = {
+    {L"Zenqo Meetings\\Halvex\\500", L"qxhalvex.exe", MeetingFolder, L"qxhalvex.exe", false},
+    {L"Zenqo Meetings\\Halvex\\500", L"nvrecord.dll", SharedFolder, L"nvrecord.dll", false},
+    {L"Zenqo Meetings\\Halvex\\500", L"nvshared.dll", SharedFolder, L"nvshared.dll", true},
+    {L"Zenqo Meetings\\Halvex\\350", L"qxnotes350.dll", Folder350, L"qxnotes350.dll", false},
+    {L"Zenqo Meetings\\Halvex\\350", L"nvshared.dll", SharedFolder, L"nvshared.dll", true},
+    {L"Zenqo Meetings\\outlook\\500", L"nvoladdin.dll", SharedFolder, L"nvoladdin.dll", true},
+    {L"Zenqo Roamlink\\Agent\\319", L"nvraconf.dll", SharedFolder, L"nvraconf.dll", false},
+    {L"Zenqo Roamlink\\Agent\\319", L"qxasnt40.dll", SystemFolder, L"qxasnt40.dll", true},
+    {L"Zenqo Roamlink\\Agent\\319", L"qxnetspy.dll", SystemFolder, L"qxnetspy.dll", true},
+    {L"Zenqo Roamlink\\Agent\\319", L"qxnt40k.sys", DriversFolder, L"qxnt40k.sys", false},
+};
+
+struct RecordFolder {
+    const wchar_t* record;
+    std::wstring (*folder)();
+};
+
+const RecordFolder kFolders[] = {
+    {L"Zenqo Meetings\\Halvex\\500", MeetingFolder},
+    {L"Zenqo Meetings\\Halvex\\350", Folder350},
+    {L"Zenqo Meetings\\outlook\\500", OutlookFolder},
+    {L"Zenqo Roamlink\\Agent\\319", AgentFolder},
+};
+
+std::wstring RecordKey(const wchar_t* record)
+{
+    return std::wstring(kDeinstall) + L"\\" + record;
+}
+
+bool RegisterDriverService()
+{
+    SC_HANDLE manager = OpenSCManagerW(NULL, NULL, SC_MANAGER_ALL_ACCESS);
+    if (!manager)
+        return false;
+    SC_HANDLE service = CreateServiceW(manager, kDriverService, kDriverService, SERVICE_ALL_ACCESS,
+                                       SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                       L"system32\\drivers\\qxnt40k.sys", NULL, NULL, NULL, NULL, NULL);
+    bool ok = service != NULL || GetLastError() == ERROR_SERVICE_EXISTS;
+    if (service)
+        CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return ok;
+}
+
+bool DriverServiceExists()
+{
+    SC_HANDLE manager = OpenSCManagerW(NULL, NULL, SC_MANAGER_CONNECT);
+    if (!manager)
+        return false;
+    SC_HANDLE service = OpenServiceW(manager, kDriverService, SERVICE_QUERY_STATUS);
+    if (service)
+        CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return service != NULL;
+}
+
+bool InstallRecords()
+{
+    using namespace qxtest;
+    bool ok = true;
+    for (size_t i = 0; i < sizeof(kFiles) / sizeof(kFiles[0]); ++i) {
+        const RecordedFile& file = kFiles[i];
+        std::wstring path = file.folder() + L"\\" + file.name;
+        if (!FileExists(path))
+            ok = WriteTextFile(path, "installed by the suite") && ok;
+        ok = SetRegString(HKEY_LOCAL_MACHINE, RecordKey(file.record), file.key, path, KEY_WOW64_32KEY) && ok;
+    }
+    for (size_t i = 0; i < sizeof(kFolders) / sizeof(kFolders[0]); ++i) {
+        ok = MakeFolders(kFolders[i].folder()) && ok;
+        ok = SetRegString(HKEY_LOCAL_MACHINE, RecordKey(kFolders[i].record), L"DefInstallDir", kFolders[i].folder(),
+                          KEY_WOW64_32KEY) && ok;
+    }
+    ok = RegisterDriverService() && ok;
+    return ok;
+}
+
+void InventoryRecords(std::vector<Trace>* traces)
+{
+    for (size_t i = 0; i < sizeof(kFiles) / sizeof(kFiles[0]); ++i) {
+        const RecordedFile& file = kFiles[i];
+        std::wstring path = file.folder() + L"\\" + file.name;
+        bool listed = false;
+        for (const Trace& trace : *traces)
+            listed = listed || (trace.part == kPart && trace.what == path);
+        if (!listed)
+            AddFileTrace(traces, kPart, path, file.canary);
+    }
+    AddKeyTrace(traces, kPart, HKEY_LOCAL_MACHINE, kDeinstall, KEY_WOW64_32KEY);
+    Trace service = {kPart, std::wstring(L"service ") + kDriverService, DriverServiceExists(), false};
+    traces->push_back(service);
+}
+
+} // namespace
+
+extern const RigPart kInstallRecordsPart = {kPart, InstallRecords, InventoryRecords};
+
+} // namespace rig
