@@ -1,0 +1,96 @@
+// A whole run on a machine with the suite's install records: the files only
+// the records name go (also outside every suite folder), shared ones stay,
+// the agent's driver service goes before its driver file, and a file in use
+// waits for the next start.
+#include <gtest/gtest.h>
+#include "Rig.h"
+#include "ScenarioSupport.h"
+
+using namespace qxtest;
+using scenario::LockedFile;
+using scenario::UninstallerRun;
+
+namespace {
+
+std::wstring SystemFolder()
+{
+    wchar_t folder[MAX_PATH];
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return folder;
+}
+
+bool ServiceExists(const wchar_t* name)
+{
+    SC_HANDLE manager = OpenSCManagerW(NULL, NULL, SC_MANAGER_CONNECT);
+    if (!manager)
+        return false;
+    SC_HANDLE service = OpenServiceW(manager, name, SERVICE_QUERY_STATUS);
+    if (service)
+        CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return service != NULL;
+}
+
+TEST(InstallRecordsRun, RemovesWhatOnlyTheRecordsNameAndTheDriverServiceFirst)
+{
+    ASSERT_TRUE(rig::InstallPart(L"uninstaller"));
+    ASSERT_TRUE(rig::InstallPart(L"installrecords"));
+    const std::wstring shared = rig::ProgramFilesX86() + L"\\Common Files\\Norvalink";
+    const std::wstring driver = SystemFolder() + L"\\drivers\\qxnt40k.sys";
+    const std::wstring inUse = rig::InUseFile();
+    ASSERT_FALSE(inUse.empty());
+    ASSERT_TRUE(ServiceExists(L"QXNT40K"));
+
+    // Watches whether the driver file goes while its service is still there.
+    ClearRecordedCalls();
+    BackgroundProcess watcher;
+    HANDLE ready = CreateEventW(NULL, TRUE, FALSE, L"QxRecordsRunWatcher");
+    ASSERT_TRUE(watcher.Start(Quote(TestBinFile(L"raorderwatch.exe")) + L" " + Quote(driver)
+                              + L" QXNT40K QxRecordsRunWatcher 120"));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 20000));
+    CloseHandle(ready);
+    // A meeting program that is still running holds its executable.
+    LockedFile hold(inUse);
+    ASSERT_TRUE(hold.IsHeld());
+
+    UninstallerRun run;
+    ASSERT_TRUE(run.Start(L"v_meet"));
+    HWND page = run.WaitMainPage();
+    ASSERT_TRUE(page != NULL);
+    ASSERT_TRUE(run.WaitFinished(page));
+    PressButton(page, 1004);
+    HWND prompt = WaitForUninstallerDialog(run.Pid(), RestartPrompt, 20000);
+    ASSERT_TRUE(prompt != NULL);
+    PressButton(prompt, 2);
+    ASSERT_TRUE(run.Wait(20000));
+
+    // Only a record names these, one outside every suite folder.
+    EXPECT_FALSE(FileExists(shared + L"\\nvrecord.dll"));
+    EXPECT_FALSE(FileExists(shared + L"\\nvraconf.dll"));
+    // The driver's service went first, then its file.
+    EXPECT_FALSE(ServiceExists(L"QXNT40K"));
+    EXPECT_FALSE(FileExists(driver));
+    ASSERT_TRUE(watcher.Wait(20000));
+    std::vector<std::wstring> calls = RecordedCalls();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(0u, calls[0].find(L"file-gone-after-service|")) << calls[0];
+
+    // What stays: a file a "350" record shares, the Outlook component's file,
+    // the two system files the records never delete.
+    EXPECT_TRUE(FileExists(shared + L"\\nvshared.dll"));
+    EXPECT_TRUE(FileExists(shared + L"\\nvoladdin.dll"));
+    EXPECT_TRUE(FileExists(SystemFolder() + L"\\qxasnt40.dll"));
+    EXPECT_TRUE(FileExists(SystemFolder() + L"\\qxnetspy.dll"));
+
+    // The file in use waits for the next start.
+    EXPECT_TRUE(FileExists(inUse));
+    std::vector<std::wstring> pending = PendingFileRenames();
+    ASSERT_FALSE(pending.empty());
+    EXPECT_EQ(ToUpperAscii(L"\\??\\" + inUse), ToUpperAscii(pending[0]));
+    hold.Release();
+    ASSERT_TRUE(SimulateRestart());
+    EXPECT_FALSE(FileExists(inUse));
+    EXPECT_TRUE(FileExists(shared + L"\\nvshared.dll"));
+}
+
+} // namespace
