@@ -91,9 +91,10 @@ qx_clone_prefix() {
 # the caller's pipes open).
 qx_start_server() {
   wineserver -p </dev/null >/dev/null 2>&1
-  # A program that touches the desktop starts the desktop process now, in a
-  # session of its own and without the caller's streams: otherwise the first
-  # windowed test starts it, and the test runner waits for it and may end it.
+  # A program that touches the desktop starts the desktop process now, apart
+  # from the caller's process group and streams (setsid, /dev/null):
+  # otherwise the first windowed test starts it, and the test runner waits
+  # for it and may end it.
   setsid wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
 }
 

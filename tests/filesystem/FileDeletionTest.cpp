@@ -165,7 +165,7 @@ TEST(DeleteInstalledFile, UnregistersASuiteComponentFromItsFolderFirst)
     EXPECT_FALSE(PathExists(component));
     EXPECT_EQ(before, CurrentDirectory());
     EXPECT_TRUE(RemoveDirectoryW(folder.c_str()));
-    std::vector<RecordedCall> calls = ReadRecordedCalls();
+    std::vector<RecordedCall> calls = RecordedCalls();
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(L"DllUnregisterServer", calls[0].what);
     EXPECT_TRUE(SameText(component, calls[0].module)) << calls[0].module;

@@ -173,7 +173,7 @@ TEST(FolderTreeConnect, ConnectEntriesAreVisitedOnlyAsFiles)
     EXPECT_FALSE(FileExists(root + L"\\plain.txt"));
     EXPECT_TRUE(FileExists(root + L"\\ConnectQxMeetCtl.dll"));
     EXPECT_TRUE(FileExists(root + L"\\Connect\\qxaswl.dll"));
-    std::vector<RecordedCall> calls = ReadRecordedCalls();
+    std::vector<RecordedCall> calls = RecordedCalls();
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(L"DllUnregisterServer", calls[0].what);
     EXPECT_TRUE(SameText(root + L"\\ConnectQxMeetCtl.dll", calls[0].module)) << calls[0].module;
@@ -197,7 +197,7 @@ TEST(FolderTreeConnect, FolderNamingConnectKeepsEverything)
     EXPECT_TRUE(FileExists(root + L"\\Sub\\b.txt"));
     EXPECT_TRUE(FileExists(root + L"\\Zenqo\\c.txt"));
     EXPECT_TRUE(FileExists(root + L"\\Zenqo\\qxaswl.dll"));
-    std::vector<RecordedCall> calls = ReadRecordedCalls();
+    std::vector<RecordedCall> calls = RecordedCalls();
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(L"WLUnRegister", calls[0].what);
     EXPECT_EQ(0, dlg.pendingDeletions.GetCount());
@@ -225,7 +225,7 @@ TEST(FolderTreeComponents, ExportsAreCalledFromTheirFoldersAndTheTreeGoes)
     UnregisterFolderTree(&dlg, root.c_str(), RemoveWhole);
 
     EXPECT_TRUE(SameText(scratch.Path(), CurrentDirectory())) << CurrentDirectory();
-    std::vector<RecordedCall> calls = ReadRecordedCalls();
+    std::vector<RecordedCall> calls = RecordedCalls();
     ASSERT_EQ(2u, calls.size());
     int wl = calls[0].what == L"WLUnRegister" ? 0 : 1;
     EXPECT_EQ(L"WLUnRegister", calls[wl].what);
@@ -242,7 +242,7 @@ TEST(FolderTreeComponents, ExportsAreCalledFromTheirFoldersAndTheTreeGoes)
     EXPECT_FALSE(PathExists(root));
     EXPECT_TRUE(SameText(scratch.Path(), CurrentDirectory())) << CurrentDirectory();
     // The deletion pass unregisters the COM server once more before deleting it.
-    calls = ReadRecordedCalls();
+    calls = RecordedCalls();
     ASSERT_EQ(3u, calls.size());
     EXPECT_EQ(L"DllUnregisterServer", calls[2].what);
     EXPECT_TRUE(SameText(root + L"\\D", calls[2].directory)) << calls[2].directory;

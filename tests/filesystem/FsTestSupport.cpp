@@ -102,20 +102,6 @@ ProbeRun RunProbe(const std::wstring& exePath, const std::vector<std::wstring>& 
     return run;
 }
 
-std::vector<RecordedCall> ReadRecordedCalls()
-{
-    std::vector<RecordedCall> calls;
-    std::vector<std::wstring> lines = RecordedCalls();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::vector<std::wstring> parts = Split(lines[i], L'|');
-        RecordedCall call;
-        call.what = parts.size() > 0 ? parts[0] : L"";
-        call.module = parts.size() > 1 ? parts[1] : L"";
-        call.directory = parts.size() > 2 ? parts[2] : L"";
-        calls.push_back(call);
-    }
-    return calls;
-}
 
 std::vector<std::wstring> PendingDeletes()
 {

@@ -46,14 +46,6 @@ struct ProbeRun {
 // Runs the probe program at exePath (a copy of fsprobe.exe) with arguments.
 ProbeRun RunProbe(const std::wstring& exePath, const std::vector<std::wstring>& arguments);
 
-// The calls that the recording DLL recorded, as {what, module, current directory}.
-struct RecordedCall {
-    std::wstring what;
-    std::wstring module;
-    std::wstring directory;
-};
-std::vector<RecordedCall> ReadRecordedCalls();
-
 // The pending deletions of the registry, as the paths they delete ("\??\" taken off).
 // A pair that is not a deletion is returned as "<source> -> <target>".
 std::vector<std::wstring> PendingDeletes();

@@ -158,7 +158,7 @@ TEST_F(SpecialFileKeys, TwoStayAndTheDriverGoesAfterItsService)
     EXPECT_FALSE(agenttest::ServiceExists(agenttest::kDriverService));
 
     ASSERT_TRUE(watcher.Wait(20000));
-    std::vector<agenttest::Call> calls = agenttest::Calls();
+    std::vector<RecordedCall> calls = RecordedCalls();
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(L"file-gone-after-service", calls[0].what);
 }

@@ -2,6 +2,7 @@
 // the suite's products go, another vendor's product stays, and the progress
 // bar of a real main page is repainted after every upgrade code.
 #include <gtest/gtest.h>
+#include "MsiTestPackages.h"
 #include "TestSupport.h"
 #include "suitedata/SuiteData.h"
 #include "wizard/UnInstallDlg.h"
@@ -14,31 +15,17 @@ using namespace qxtest;
 
 namespace {
 
-struct MsiTestPackage {
-    const wchar_t* name;
-    const wchar_t* productCode;
-    int upgradeIndex;           // in the suite's table; -1 for another vendor's package
-    const wchar_t* ownUpgradeCode;
-    const wchar_t* vendor;
-    const wchar_t* group;
-    int asksRestart;
-};
-
-#define QX_MSI_TEST_PACKAGE(name, product, index, ownCode, vendor, group, restart) \
-    {name, product, index, ownCode, vendor, group, restart},
-const MsiTestPackage kPackages[] = {
-#include "MsiTestPackages.inc"
-};
-#undef QX_MSI_TEST_PACKAGE
+using rig::MsiTestPackage;
 
 const MsiTestPackage& Package(const std::wstring& name)
 {
-    for (const MsiTestPackage& package : kPackages) {
-        if (name == package.name)
-            return package;
+    const MsiTestPackage* package = rig::FindMsiTestPackage(name);
+    if (!package) {
+        ADD_FAILURE() << "no test package of that name";
+        static const MsiTestPackage none = {L"", L"", -1, L"", L"", L"", 0};
+        return none;
     }
-    ADD_FAILURE() << "no test package of that name";
-    return kPackages[0];
+    return *package;
 }
 
 std::wstring UpgradeCodeOf(const MsiTestPackage& package)
@@ -46,17 +33,9 @@ std::wstring UpgradeCodeOf(const MsiTestPackage& package)
     return package.upgradeIndex >= 0 ? g_msiUpgradeCodes[package.upgradeIndex] : package.ownUpgradeCode;
 }
 
-std::wstring ProgramFilesX86()
-{
-    wchar_t path[MAX_PATH] = L"";
-    SHGetFolderPathW(NULL, CSIDL_PROGRAM_FILES, NULL, 0, path);
-    return path;
-}
-
 std::wstring PayloadFile(const MsiTestPackage& package)
 {
-    return ProgramFilesX86() + L"\\" + package.vendor + L"\\" + package.group + L"\\" + package.name + L"\\"
-           + package.name + L".txt";
+    return rig::MsiTestPayloadFile(package);
 }
 
 std::wstring PayloadKey(const MsiTestPackage& package)
@@ -183,7 +162,8 @@ protected:
     }
     static void RemoveAllPackages()
     {
-        for (const MsiTestPackage& package : kPackages) {
+        for (int i = 0; i < rig::kMsiTestPackageCount; ++i) {
+            const MsiTestPackage& package = rig::kMsiTestPackages[i];
             if (MsiQueryProductStateW(package.productCode) != INSTALLSTATE_UNKNOWN)
                 MsiExec(std::wstring(L"/x ") + package.productCode + L" /qn");
         }
@@ -276,11 +256,10 @@ TEST_F(MsiRemoval, ARemovalThatNeedsARestartOffersItAtTheEnd)
     ExpectGone(package);
     EXPECT_TRUE(dlg->restartNeeded);
     // The package's removal starts recordingexe.exe with the REBOOT property it got.
-    std::vector<std::wstring> calls = RecordedCalls();
+    std::vector<RecordedCall> calls = RecordedCalls();
     ASSERT_EQ(1u, calls.size());
-    std::vector<std::wstring> parts = Split(calls[0], L'|');
-    ASSERT_EQ(4u, parts.size());
-    EXPECT_NE(std::wstring::npos, parts[3].find(L"msi-removal reboot=ReallySuppress")) << parts[3];
+    EXPECT_NE(std::wstring::npos, calls[0].commandLine.find(L"msi-removal reboot=ReallySuppress"))
+        << calls[0].commandLine;
     EXPECT_EQ(ExpectedPaints(), paints);
 }
 

@@ -14,27 +14,6 @@ namespace {
 const wchar_t kRecorderKey[] = L"software\\zenqo\\RecorderPlayback";
 const wchar_t kQxasKey[] = L"Software\\Zenqo\\QXAS";
 
-// One call recorded by a stand-in: "<what>|<module path>|<current directory>|<command line>".
-struct Recorded {
-    std::wstring what;
-    std::wstring module;
-    std::wstring commandLine;
-};
-
-std::vector<Recorded> Calls()
-{
-    std::vector<Recorded> calls;
-    std::vector<std::wstring> lines = RecordedCalls();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::vector<std::wstring> parts = Split(lines[i], L'|');
-        Recorded call;
-        call.what = parts.size() > 0 ? parts[0] : L"";
-        call.module = parts.size() > 1 ? parts[1] : L"";
-        call.commandLine = parts.size() > 3 ? parts[3] : L"";
-        calls.push_back(call);
-    }
-    return calls;
-}
 
 bool ProcessRunning(const std::wstring& exeName)
 {
@@ -147,7 +126,7 @@ TEST_P(EachTool, StartsTheRecordedProgramAndWaitsForItsEnd)
     tool.run();
 
     EXPECT_FALSE(ProcessRunning(tool.exeName));
-    std::vector<Recorded> calls = Calls();
+    std::vector<RecordedCall> calls = RecordedCalls();
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(tool.exeName, calls[0].what);
     EXPECT_EQ(path, calls[0].module);
@@ -162,7 +141,7 @@ TEST_P(EachTool, StartsItWithoutAConsoleWindow)
 
     tool.run();
 
-    std::vector<Recorded> calls = Calls();
+    std::vector<RecordedCall> calls = RecordedCalls();
     ASSERT_EQ(1u, calls.size());
     // A console of its own that has no window: neither the caller's console
     // nor a new console window.
@@ -182,7 +161,7 @@ TEST_P(EachTool, UsesTheValueCopiedAtTheStartOfTheRemoval)
 
     tool.run();
 
-    std::vector<Recorded> calls = Calls();
+    std::vector<RecordedCall> calls = RecordedCalls();
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(path, calls[0].module);
 }
@@ -197,7 +176,7 @@ TEST_P(EachTool, ReadsTheRegistryWhileNoCopyIsTaken)
 
     tool.run();
 
-    std::vector<Recorded> calls = Calls();
+    std::vector<RecordedCall> calls = RecordedCalls();
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(path, calls[0].module);
 }
@@ -231,7 +210,7 @@ TEST_P(RefusedTool, StartsNothing)
 
     tool.run();
 
-    EXPECT_EQ(0u, Calls().size());
+    EXPECT_EQ(0u, RecordedCalls().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, RefusedTool, ::testing::Combine(::testing::ValuesIn(kTools),
@@ -252,7 +231,7 @@ TEST_F(ToolUninstallers, MissingValuesAndKeysStartNothing)
     RunMsiAuthorUninstaller();
     RunOLAuthorUninstaller();
     RunQXASUninstaller();
-    EXPECT_EQ(0u, Calls().size());
+    EXPECT_EQ(0u, RecordedCalls().size());
 }
 
 // Where "Software\Zenqo\QXAS" lies: the machine-wide key (32-bit view) wins
@@ -296,7 +275,7 @@ TEST_P(QxasKeyPlace, DecidesWhatStarts)
 
     RunQXASUninstaller();
 
-    std::vector<Recorded> calls = Calls();
+    std::vector<RecordedCall> calls = RecordedCalls();
     if (!c.started) {
         EXPECT_EQ(0u, calls.size());
         return;
@@ -351,7 +330,7 @@ TEST_F(ToolUninstallers, TheWaitAnswersSentMessagesOnly)
 
     RunMsiAuthorUninstaller();
 
-    std::vector<Recorded> calls = Calls();
+    std::vector<RecordedCall> calls = RecordedCalls();
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(L"MSIAuthorUninstall.exe;ping=4321", calls[0].what);
     EXPECT_EQ(0, g_postedSeen);

@@ -52,7 +52,7 @@ protected:
     }
     void ExpectCalls(const std::vector<std::wstring>& folders, const Expected* expected, size_t count)
     {
-        std::vector<Call> calls = Calls();
+        std::vector<RecordedCall> calls = RecordedCalls();
         ASSERT_EQ(count, calls.size()) << Describe(calls);
         for (size_t i = 0; i < count; ++i) {
             const std::wstring& folder = folders[expected[i].folder];
@@ -67,7 +67,7 @@ protected:
             }
         }
     }
-    static std::string Describe(const std::vector<Call>& calls)
+    static std::string Describe(const std::vector<RecordedCall>& calls)
     {
         std::string text;
         for (size_t i = 0; i < calls.size(); ++i) {
@@ -149,7 +149,7 @@ TEST_F(AgentComponents, NothingRunsOnceThePanelIsDone)
 
     UnregisterAgentComponents(folder.c_str(), dlg);
 
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(RecordedCalls().empty());
 }
 
 TEST_F(AgentComponents, AnEmptyFolderKeepsThePanelPending)
@@ -159,7 +159,7 @@ TEST_F(AgentComponents, AnEmptyFolderKeepsThePanelPending)
     UnregisterAgentComponents(NULL, dlg);
 
     EXPECT_TRUE(dlg->agentPanelUnregPending);
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(RecordedCalls().empty());
 }
 
 } // namespace

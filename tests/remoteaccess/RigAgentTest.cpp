@@ -48,7 +48,7 @@ TEST_F(RigAgent, ItsFoldersRecordTheUnregistrations)
     UnregisterAgentComponents(older.c_str(), &dlg);
     UnregisterAgentComponents(agent.c_str(), &dlg);
 
-    std::vector<Call> calls = Calls();
+    std::vector<RecordedCall> calls = RecordedCalls();
     ASSERT_EQ(3u, calls.size());
     EXPECT_TRUE(EqualsIgnoreCase(older + L"\\qxasuicom.dll", calls[0].module));
     EXPECT_TRUE(EqualsIgnoreCase(L"RaPanel.exe", calls[1].what));

@@ -30,16 +30,12 @@ namespace rig {
 
 namespace {
 
+using qxtest::SystemFolder;
+
 const wchar_t kPart[] = L"installrecords";
 const wchar_t kDeinstall[] = L"Software\\NORVALINK\\Deinstall";
 const wchar_t kDriverService[] = L"QXNT40K";
 
-std::wstring SystemFolder()
-{
-    wchar_t folder[MAX_PATH] = L"";
-    GetSystemDirectoryW(folder, MAX_PATH);
-    return folder;
-}
 
 std::wstring SharedFolder()
 {
@@ -115,32 +111,6 @@ std::wstring RecordKey(const wchar_t* record)
     return std::wstring(kDeinstall) + L"\\" + record;
 }
 
-bool RegisterDriverService()
-{
-    SC_HANDLE manager = OpenSCManagerW(NULL, NULL, SC_MANAGER_ALL_ACCESS);
-    if (!manager)
-        return false;
-    SC_HANDLE service = CreateServiceW(manager, kDriverService, kDriverService, SERVICE_ALL_ACCESS,
-                                       SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                                       L"system32\\drivers\\qxnt40k.sys", NULL, NULL, NULL, NULL, NULL);
-    bool ok = service != NULL || GetLastError() == ERROR_SERVICE_EXISTS;
-    if (service)
-        CloseServiceHandle(service);
-    CloseServiceHandle(manager);
-    return ok;
-}
-
-bool DriverServiceExists()
-{
-    SC_HANDLE manager = OpenSCManagerW(NULL, NULL, SC_MANAGER_CONNECT);
-    if (!manager)
-        return false;
-    SC_HANDLE service = OpenServiceW(manager, kDriverService, SERVICE_QUERY_STATUS);
-    if (service)
-        CloseServiceHandle(service);
-    CloseServiceHandle(manager);
-    return service != NULL;
-}
 
 bool InstallRecords()
 {
@@ -158,7 +128,7 @@ bool InstallRecords()
         ok = SetRegString(HKEY_LOCAL_MACHINE, RecordKey(kFolders[i].record), L"DefInstallDir", kFolders[i].folder(),
                           KEY_WOW64_32KEY) && ok;
     }
-    ok = RegisterDriverService() && ok;
+    ok = qxtest::CreateDriverService(kDriverService, L"system32\\drivers\\qxnt40k.sys") && ok;
     return ok;
 }
 
@@ -174,7 +144,7 @@ void InventoryRecords(std::vector<Trace>* traces)
             AddFileTrace(traces, kPart, path, file.canary);
     }
     AddKeyTrace(traces, kPart, HKEY_LOCAL_MACHINE, kDeinstall, KEY_WOW64_32KEY);
-    Trace service = {kPart, std::wstring(L"service ") + kDriverService, DriverServiceExists(), false};
+    Trace service = {kPart, std::wstring(L"service ") + kDriverService, qxtest::ServiceExists(kDriverService), false};
     traces->push_back(service);
 }
 

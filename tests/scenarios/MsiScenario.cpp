@@ -1,6 +1,7 @@
 // The installer-driven uninstall on a machine with the suite's Windows
 // Installer products: they go before the stages start, another vendor's stays.
 #include <gtest/gtest.h>
+#include "MsiTestPackages.h"
 #include "Rig.h"
 #include "ScenarioSupport.h"
 #include <msi.h>
@@ -10,64 +11,34 @@ using scenario::UninstallerRun;
 
 namespace {
 
-struct Package {
-    const wchar_t* name;
-    const wchar_t* productCode;
-    const wchar_t* folders;     // below the 32-bit Program Files
-};
+using rig::MsiTestPackage;
 
-#define QX_MSI_TEST_PACKAGE(name, product, index, ownCode, vendor, group, restart) \
-    {name, product, vendor L"\\" group},
-const Package kPackages[] = {
-#include "msi/MsiTestPackages.inc"
-};
-#undef QX_MSI_TEST_PACKAGE
-
-const Package& Find(const std::wstring& name)
+const MsiTestPackage& Find(const std::wstring& name)
 {
-    for (const Package& p : kPackages) {
-        if (name == p.name)
-            return p;
-    }
-    static const Package none = {L"", L"", L""};
-    return none;
+    static const MsiTestPackage none = {L"", L"", -1, L"", L"", L"", 0};
+    const MsiTestPackage* package = rig::FindMsiTestPackage(name);
+    return package ? *package : none;
 }
 
-bool Installed(const Package& package)
+bool Installed(const MsiTestPackage& package)
 {
     return MsiQueryProductStateW(package.productCode) == INSTALLSTATE_DEFAULT;
 }
 
-std::wstring PayloadFile(const Package& package)
-{
-    return rig::ProgramFilesX86() + L"\\" + package.folders + L"\\" + package.name + L"\\" + package.name + L".txt";
-}
-
 bool InstallPackage(const std::wstring& name)
 {
-    wchar_t system[MAX_PATH];
-    GetSystemDirectoryW(system, MAX_PATH);
-    ProcessResult result = RunProcess(Quote(std::wstring(system) + L"\\msiexec.exe") + L" /i "
-                                          + Quote(TestBinFile(name + L".msi")) + L" /qn",
-                                      120000);
-    return result.finished && result.exitCode == 0;
+    return rig::InstallMsiTestPackage(Find(name));
 }
 
 // Runs the uninstaller unattended to its end; returns whether a restart was offered.
 bool RunUnattended(bool* restartOffered)
 {
     UninstallerRun run;
-    if (!run.Start(L"v_smt"))
-        return false;
-    HWND page = run.WaitMainPage(120000);
-    if (!page || !run.WaitFinished(page, 120000))
-        return false;
-    PressButton(page, 1004);
-    HWND prompt = WaitForUninstallerDialog(run.Pid(), RestartPrompt, 3000);
+    HWND prompt = run.FinishUnattended(L"v_smt", 3000);
     *restartOffered = prompt != NULL;
     if (prompt)
         PressButton(prompt, 2);
-    return run.Wait(20000);
+    return run.Wait(20000) && run.ExitCode() == 0;
 }
 
 class SuitePackages : public ::testing::Test {
@@ -92,17 +63,17 @@ TEST_F(SuitePackages, GoAndAnotherVendorsPackageStays)
 
     for (const wchar_t* name : {L"qxmsi-first", L"qxmsi-middle", L"qxmsi-last"}) {
         SCOPED_TRACE(std::string(name, name + wcslen(name)));
-        const Package& package = Find(name);
+        const MsiTestPackage& package = Find(name);
         EXPECT_FALSE(Installed(package));
-        EXPECT_FALSE(FileExists(PayloadFile(package)));
+        EXPECT_FALSE(FileExists(rig::MsiTestPayloadFile(package)));
         EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE,
                                   std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\")
                                       + package.productCode,
                                   KEY_WOW64_32KEY));
     }
-    const Package& canary = Find(L"qxmsi-canary");
+    const MsiTestPackage& canary = Find(L"qxmsi-canary");
     EXPECT_TRUE(Installed(canary));
-    EXPECT_TRUE(FileExists(PayloadFile(canary)));
+    EXPECT_TRUE(FileExists(rig::MsiTestPayloadFile(canary)));
 
     // Two products under the code the table repeats: on Windows each
     // repetition removes one. Wine forgets the whole upgrade code when either

@@ -12,25 +12,6 @@ using scenario::UninstallerRun;
 
 namespace {
 
-std::wstring SystemFolder()
-{
-    wchar_t folder[MAX_PATH];
-    GetSystemDirectoryW(folder, MAX_PATH);
-    return folder;
-}
-
-bool ServiceExists(const wchar_t* name)
-{
-    SC_HANDLE manager = OpenSCManagerW(NULL, NULL, SC_MANAGER_CONNECT);
-    if (!manager)
-        return false;
-    SC_HANDLE service = OpenServiceW(manager, name, SERVICE_QUERY_STATUS);
-    if (service)
-        CloseServiceHandle(service);
-    CloseServiceHandle(manager);
-    return service != NULL;
-}
-
 TEST(InstallRecordsRun, RemovesWhatOnlyTheRecordsNameAndTheDriverServiceFirst)
 {
     ASSERT_TRUE(rig::InstallPart(L"uninstaller"));
@@ -54,12 +35,7 @@ TEST(InstallRecordsRun, RemovesWhatOnlyTheRecordsNameAndTheDriverServiceFirst)
     ASSERT_TRUE(hold.IsHeld());
 
     UninstallerRun run;
-    ASSERT_TRUE(run.Start(L"v_meet"));
-    HWND page = run.WaitMainPage();
-    ASSERT_TRUE(page != NULL);
-    ASSERT_TRUE(run.WaitFinished(page));
-    PressButton(page, 1004);
-    HWND prompt = WaitForUninstallerDialog(run.Pid(), RestartPrompt, 20000);
+    HWND prompt = run.FinishUnattended(L"v_meet", 20000);
     ASSERT_TRUE(prompt != NULL);
     PressButton(prompt, 2);
     ASSERT_TRUE(run.Wait(20000));
@@ -71,9 +47,9 @@ TEST(InstallRecordsRun, RemovesWhatOnlyTheRecordsNameAndTheDriverServiceFirst)
     EXPECT_FALSE(ServiceExists(L"QXNT40K"));
     EXPECT_FALSE(FileExists(driver));
     ASSERT_TRUE(watcher.Wait(20000));
-    std::vector<std::wstring> calls = RecordedCalls();
+    std::vector<RecordedCall> calls = RecordedCalls();
     ASSERT_EQ(1u, calls.size());
-    EXPECT_EQ(0u, calls[0].find(L"file-gone-after-service|")) << calls[0];
+    EXPECT_EQ(L"file-gone-after-service", calls[0].what);
 
     // What stays: a file a "350" record shares, the Outlook component's file,
     // the two system files the records never delete.

@@ -81,10 +81,7 @@ TEST_F(Removal, CancelDuringTheRemovalAsksAndNoResumesWhereItStood)
     ASSERT_TRUE(page != NULL);
     ProgressWatch watch(page);
     PressButton(page, kUninstall);
-    ASSERT_TRUE(WaitUntil([&]() { return watch.Last() >= 40; }, 30000));
-    PressButton(page, kCancel);
-
-    HWND question = WaitForUninstallerDialog(run.Pid(), MessageBox109, 10000);
+    HWND question = scenario::PressCancelWhenProgressReaches(&run, page, &watch, 40);
     ASSERT_TRUE(question != NULL);
     EXPECT_EQ(L"Are you sure you want to exit Uninstall?", ControlText(question, 1016));
     EXPECT_TRUE(ControlVisible(question, 2));
@@ -120,9 +117,7 @@ TEST_F(Removal, ConfirmedCancelEndsWithoutTheRestartPrompt)
     ASSERT_TRUE(page != NULL);
     ProgressWatch watch(page);
     PressButton(page, kUninstall);
-    ASSERT_TRUE(WaitUntil([&]() { return watch.Last() >= 60; }, 30000));
-    PressButton(page, kCancel);
-    HWND question = WaitForUninstallerDialog(run.Pid(), MessageBox109, 10000);
+    HWND question = scenario::PressCancelWhenProgressReaches(&run, page, &watch, 60);
     ASSERT_TRUE(question != NULL);
     EXPECT_LT(ReadProgress(page), 100);
     PressButton(question, 1);   // "Yes": leave now

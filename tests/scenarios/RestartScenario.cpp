@@ -22,18 +22,6 @@ protected:
         scenario::WriteInstallRecord(L"Halvex", L"Meeting", L"500", folder, {locked});
     }
 
-    // Runs the uninstaller unattended to "Finish" and returns the restart prompt.
-    HWND RunToRestartPrompt(UninstallerRun* run)
-    {
-        if (!run->Start(L"v_meet"))
-            return NULL;
-        HWND page = run->WaitMainPage();
-        if (!page || !run->WaitFinished(page))
-            return NULL;
-        PressButton(page, 1004);
-        return WaitForUninstallerDialog(run->Pid(), RestartPrompt, 20000);
-    }
-
     std::wstring folder;
     std::wstring locked;
 };
@@ -43,7 +31,7 @@ TEST_F(LockedFileRun, IsScheduledAndGoneAfterTheRestart)
     LockedFile hold(locked);
     ASSERT_TRUE(hold.IsHeld());
     UninstallerRun run;
-    HWND prompt = RunToRestartPrompt(&run);
+    HWND prompt = run.FinishUnattended(L"v_meet", 20000);
     ASSERT_TRUE(prompt != NULL);
     EXPECT_EQ(L"Restart Later", ControlText(prompt, 2));
     PressButton(prompt, 2);
@@ -68,7 +56,7 @@ TEST_F(LockedFileRun, RestartNowFinishesTheRemoval)
     LockedFile hold(locked);
     ASSERT_TRUE(hold.IsHeld());
     UninstallerRun run;
-    HWND prompt = RunToRestartPrompt(&run);
+    HWND prompt = run.FinishUnattended(L"v_meet", 20000);
     ASSERT_TRUE(prompt != NULL);
     // The program that held the file is gone by the time the machine restarts.
     hold.Release();
@@ -90,7 +78,7 @@ TEST_F(LockedFileRun, OnWindows98GoesToWininit)
     LockedFile hold(locked);
     ASSERT_TRUE(hold.IsHeld());
     UninstallerRun run;
-    HWND prompt = RunToRestartPrompt(&run);
+    HWND prompt = run.FinishUnattended(L"v_meet", 20000);
     ASSERT_TRUE(prompt != NULL);
     PressButton(prompt, 2);
     ASSERT_TRUE(run.Wait(20000));

@@ -32,6 +32,25 @@ bool UninstallerRun::WaitFinished(HWND mainPage, DWORD timeoutMs)
     return WaitUntil([&]() { return ControlEnabled(mainPage, 1004); }, timeoutMs);
 }
 
+HWND UninstallerRun::FinishUnattended(const std::wstring& arguments, DWORD promptWaitMs)
+{
+    if (!Start(arguments))
+        return NULL;
+    HWND page = WaitMainPage(120000);
+    if (!page || !WaitFinished(page, 120000))
+        return NULL;
+    PressButton(page, 1004);
+    return WaitForUninstallerDialog(Pid(), RestartPrompt, promptWaitMs);
+}
+
+HWND PressCancelWhenProgressReaches(UninstallerRun* run, HWND mainPage, ProgressWatch* watch, int atLeast)
+{
+    if (!WaitUntil([&]() { return watch->Last() >= atLeast; }, 30000))
+        return NULL;
+    PressButton(mainPage, 1007);
+    return WaitForUninstallerDialog(run->Pid(), MessageBox109, 10000);
+}
+
 ProgressWatch::ProgressWatch(HWND page) : mainPage(page), thread(NULL), stop(0)
 {
     InitializeCriticalSection(&lock);

@@ -23,6 +23,10 @@ public:
     HWND WaitMainPage(DWORD timeoutMs = 20000);
     // Waits until "Finish" is enabled (the removal ended).
     bool WaitFinished(HWND mainPage, DWORD timeoutMs = 60000);
+    // Starts an unattended run, waits for its end and presses "Finish".
+    // Returns the restart prompt when one comes within promptWaitMs, else NULL
+    // (also when the run did not get that far).
+    HWND FinishUnattended(const std::wstring& arguments, DWORD promptWaitMs);
 
 private:
     qxtest::BackgroundProcess process;
@@ -44,6 +48,9 @@ private:
     CRITICAL_SECTION lock;
     std::vector<int> values;
 };
+
+// Waits until the bar reached atLeast, presses "Cancel" and returns the question it brings.
+HWND PressCancelWhenProgressReaches(UninstallerRun* run, HWND mainPage, ProgressWatch* watch, int atLeast);
 
 // A file of the suite held open without sharing by a helper process.
 class LockedFile {

@@ -470,16 +470,24 @@ bool SimulateRestart()
 
 static const wchar_t kCallsKey[] = L"Software\\QxTest\\Calls";
 
-std::vector<std::wstring> RecordedCalls()
+std::vector<RecordedCall> RecordedCalls()
 {
-    std::vector<std::wstring> calls;
+    std::vector<RecordedCall> calls;
     for (int n = 1;; ++n) {
         wchar_t name[16];
         swprintf(name, 16, L"%04d", n);
         bool found = false;
-        std::wstring call = GetRegString(HKEY_LOCAL_MACHINE, kCallsKey, name, 0, &found);
+        std::wstring line = GetRegString(HKEY_LOCAL_MACHINE, kCallsKey, name, 0, &found);
         if (!found)
             break;
+        std::vector<std::wstring> fields = Split(line, L'|');
+        RecordedCall call;
+        call.what = fields.size() > 0 ? fields[0] : L"";
+        call.module = fields.size() > 1 ? fields[1] : L"";
+        call.directory = fields.size() > 2 ? fields[2] : L"";
+        // The command line may itself hold the separator.
+        for (size_t f = 3; f < fields.size(); ++f)
+            call.commandLine += (f > 3 ? L"|" : L"") + fields[f];
         calls.push_back(call);
     }
     return calls;
@@ -503,6 +511,56 @@ std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator)
         parts.push_back(text.substr(start, at - start));
         start = at + 1;
     }
+}
+
+// ---- services -------------------------------------------------------------------
+
+bool CreateDriverService(const std::wstring& name, const std::wstring& binaryPath)
+{
+    SC_HANDLE manager = OpenSCManagerW(NULL, NULL, SC_MANAGER_ALL_ACCESS);
+    if (!manager)
+        return false;
+    SC_HANDLE service = CreateServiceW(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
+                                       SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, binaryPath.c_str(), NULL, NULL,
+                                       NULL, NULL, NULL);
+    bool created = service != NULL || GetLastError() == ERROR_SERVICE_EXISTS;
+    if (service)
+        CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return created;
+}
+
+bool ServiceExists(const std::wstring& name)
+{
+    SC_HANDLE manager = OpenSCManagerW(NULL, NULL, SC_MANAGER_CONNECT);
+    if (!manager)
+        return false;
+    SC_HANDLE service = OpenServiceW(manager, name.c_str(), SERVICE_QUERY_STATUS);
+    bool exists = service != NULL;
+    if (service)
+        CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return exists;
+}
+
+void DeleteServiceIfPresent(const std::wstring& name)
+{
+    SC_HANDLE manager = OpenSCManagerW(NULL, NULL, SC_MANAGER_ALL_ACCESS);
+    if (!manager)
+        return;
+    SC_HANDLE service = OpenServiceW(manager, name.c_str(), SERVICE_ALL_ACCESS);
+    if (service) {
+        DeleteService(service);
+        CloseServiceHandle(service);
+    }
+    CloseServiceHandle(manager);
+}
+
+std::wstring SystemFolder()
+{
+    wchar_t folder[MAX_PATH] = L"";
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return folder;
 }
 
 } // namespace qxtest

@@ -118,8 +118,25 @@ bool SimulateRestart();
 // The test DLLs and programs append a line per call under
 // HKEY_LOCAL_MACHINE "Software\QxTest\Calls" (values "0001", "0002", ...):
 // "<what>|<module path>|<current directory>|<command line>".
-std::vector<std::wstring> RecordedCalls();
+struct RecordedCall {
+    std::wstring what;
+    std::wstring module;
+    std::wstring directory;
+    std::wstring commandLine;
+};
+std::vector<RecordedCall> RecordedCalls();
 void ClearRecordedCalls();
+
+// ---- services ---------------------------------------------------------------
+
+// Registers a kernel-driver service, started on demand, through the service
+// manager (an entry written into the registry alone stays unknown to it).
+bool CreateDriverService(const std::wstring& name, const std::wstring& binaryPath);
+bool ServiceExists(const std::wstring& name);
+void DeleteServiceIfPresent(const std::wstring& name);
+
+// The system folder's path, as this 32-bit process names it.
+std::wstring SystemFolder();
 
 // Splits a text at a separator.
 std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator);
