@@ -56,12 +56,7 @@ TEST_F(DriverService, WithoutTheServiceNothingIsStarted)
 TEST_F(DriverService, StaysOnWindows98)
 {
     ASSERT_TRUE(CreateDriverService(kDriverService, L"system32\\drivers\\qxnt40k.sys"));
-    ScratchFolder folder(L"driver98");
-    const std::wstring probe = folder / L"raprobedrv98.exe";
-    ASSERT_TRUE(CopyFileTo(TestBinFile(L"raprobe.exe"), probe));
-    SetReportedVersion(L"raprobedrv98.exe", L"win98");
-    ProcessResult result = RunProcess(Quote(probe) + L" driver", 30000, true);
-    SetReportedVersion(L"raprobedrv98.exe", L"");
+    ProcessResult result = RunHelperAsVersion(L"raprobe.exe", L"raprobedrv98.exe", L"win98", L"driver");
     ASSERT_TRUE(result.finished);
     ASSERT_NE(std::string::npos, result.output.find("done"));
 

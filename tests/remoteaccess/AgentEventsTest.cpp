@@ -46,12 +46,7 @@ std::wstring Widen(const std::string& text)
 
 TEST(AgentEventNames9x, ArePlainOnWindows98)
 {
-    ScratchFolder folder(L"events98");
-    const std::wstring probe = folder / L"raprobe98.exe";
-    ASSERT_TRUE(CopyFileTo(TestBinFile(L"raprobe.exe"), probe));
-    SetReportedVersion(L"raprobe98.exe", L"win98");
-    ProcessResult result = RunProcess(Quote(probe) + L" events", 30000, true);
-    SetReportedVersion(L"raprobe98.exe", L"");
+    ProcessResult result = RunHelperAsVersion(L"raprobe.exe", L"raprobe98.exe", L"win98", L"events");
     ASSERT_TRUE(result.finished);
     ASSERT_EQ(0u, result.exitCode);
 

@@ -71,19 +71,12 @@ class PredicatesOnVersion : public ::testing::TestWithParam<VersionCase> {};
 TEST_P(PredicatesOnVersion, AnswerForThatVersion)
 {
     const VersionCase& c = GetParam();
-    ScratchFolder folder(L"probe");
-    std::wstring exeName = std::wstring(L"qxprobe-") + c.version + L".exe";
-    std::wstring exe = folder / exeName;
-    ASSERT_TRUE(CopyFileTo(TestBinFile(L"platformprobe.exe"), exe));
     // A suite key that only the 32-bit view holds: under WOW64 the openers keep
     // picking their views whatever version is reported.
     ProbeKey key(L"ViewsOnVersion");
     ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, key.Path(), KEY_WOW64_32KEY));
-    SetReportedVersion(exeName, c.version);
-
-    ProcessResult run = RunProcess(Quote(exe) + L" --key " + Quote(key.Path()), 30000, true);
-    SetReportedVersion(exeName, L"");
-    DeleteRegTreeIn(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\" + exeName);
+    std::wstring exeName = std::wstring(L"qxprobe-") + c.version + L".exe";
+    ProcessResult run = RunHelperAsVersion(L"platformprobe.exe", exeName, c.version, L"--key " + Quote(key.Path()));
     ASSERT_TRUE(run.started && run.finished);
     ASSERT_EQ(0u, run.exitCode) << run.output;
 

@@ -446,6 +446,21 @@ void SetReportedVersion(const std::wstring& exeFileName, const std::wstring& ver
         SetRegString(HKEY_CURRENT_USER, key, L"Version", version);
 }
 
+ProcessResult RunHelperAsVersion(const std::wstring& helper, const std::wstring& copyName,
+                                 const std::wstring& version, const std::wstring& arguments, DWORD timeoutMs)
+{
+    ScratchFolder folder(L"asversion");
+    std::wstring copy = folder / copyName;
+    if (!CopyFileTo(TestBinFile(helper), copy)) {
+        ProcessResult failed = {false, false, 0, std::string()};
+        return failed;
+    }
+    SetReportedVersion(copyName, version);
+    ProcessResult result = RunProcess(Quote(copy) + L" " + arguments, timeoutMs, true);
+    DeleteRegTreeIn(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\" + copyName);
+    return result;
+}
+
 static const wchar_t kSessionManager[] = L"System\\CurrentControlSet\\Control\\Session Manager";
 
 std::vector<std::wstring> PendingFileRenames()

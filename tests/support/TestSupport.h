@@ -105,6 +105,13 @@ std::wstring Quote(const std::wstring& text);
 // next start ("win98", "nt40", "winxp", "win7", "win10"; "" removes the override).
 void SetReportedVersion(const std::wstring& exeFileName, const std::wstring& version);
 
+// Runs a copy of the test helper `helper` under the file name copyName while
+// Wine reports that version to programs of that name, and captures its output.
+// The copy and the override are gone afterwards.
+ProcessResult RunHelperAsVersion(const std::wstring& helper, const std::wstring& copyName,
+                                 const std::wstring& version, const std::wstring& arguments,
+                                 DWORD timeoutMs = 30000);
+
 // The pending file-rename operations, as the registry holds them (pairs of source and target).
 std::vector<std::wstring> PendingFileRenames();
 void ClearPendingFileRenames();
