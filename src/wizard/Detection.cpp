@@ -11,3 +11,8 @@ void DetectInstalledProducts(CUnInstallDlg* dlg)
             ClassifyInstallLocation(location->path, dlg, &location->contents);
     }
 }
+
+BOOL IsWdlInstalled()
+{
+    return FALSE;
+}

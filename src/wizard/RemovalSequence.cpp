@@ -1,8 +1,26 @@
 #include "wizard/UnInstallDlg.h"
 #include "filesystem/DeferredDeletion.h"
 #include "filesystem/InstallRecords.h"
+#include "filesystem/ProductFolders.h"
+#include "filesystem/Shortcuts.h"
+#include "registry/ClientUninstallKeys.h"
+#include "registry/DocumentPrinter.h"
+#include "registry/OfficeAddins.h"
+#include "registry/SystemPath.h"
+#include "remoteaccess/AgentShutdown.h"
+#include "shell/Platform.h"
+#include "shell/ProgramState.h"
+#include "wizard/Detection.h"
 #include "wizard/resource.h"
 #include <shlobj.h>
+
+// The document printer's name is string 1049.
+static void RemoveDocumentPrinterOfSuite()
+{
+    wchar_t printerName[kPathChars] = L"";
+    if (LoadStringW(g_hInstance, IDS_DOCUMENT_PRINTER, printerName, kPathChars) > 0)
+        RemoveDocumentPrinter(printerName);
+}
 
 void CUnInstallDlg::StepRemoval()
 {
@@ -18,24 +36,35 @@ void CUnInstallDlg::RunStage()
 {
     switch (stage) {
     case StageStopAgent:
+        StopRemoteAccessAgent(this);
         stage = StageAgentFolders;
         progress += 10;
         break;
     case StageAgentFolders:
+        RemoveAgentFolders(this);
         stage = StageRegistrations;
         progress += 10;
         break;
     case StageRegistrations:
+        RemoveSuiteRegistrations();
+        RemoveProductFolders(this);
         stage = StageMeetingFiles;
         progress += 20;
         break;
     case StageMeetingFiles:
+        RemoveSuiteRegistrations();
+        RemoveSuiteFolders(this);
+        if (!IsWdlInstalled())
+            RemoveDocumentPrinterOfSuite();
+        RemoveClientUninstallKeys();
         stage = StageMeetingRecords;
         progress += 10;
         break;
     case StageMeetingRecords:
         recordFilterMode = 1;
         RemoveRecordedFiles(this);
+        RemoveSuiteInstallerRecords();
+        RemoveOfficeAddinValues();
         stage = StageAgentRecords;
         progress += 10;
         break;
@@ -46,10 +75,26 @@ void CUnInstallDlg::RunStage()
         progress += 10;
         break;
     case StageSuiteRegistry:
+        if (nbrPlayerFound) {
+            RemoveMeetingRegistrations();
+            RemoveAgentRegistrations();
+        } else if (outlookRecordSeen) {
+            RemoveSuiteRegistrationsKeepOutlook();
+        } else {
+            RemoveSuiteRegistrations();
+        }
+        RemoveMeetingInstallerRecords();
+        RemoveSmtShortcuts(this);
+        RemoveSuiteShortcuts(this);
         stage = StageAgentLeftovers;
         progress += 10;
         break;
     case StageAgentLeftovers:
+        RemoveAgentShortcuts(this);
+        if (IsWin9xFamily())
+            RemoveAgentFromAutoexec();
+        else
+            RemoveAgentFromSystemPath();
         stage = StageScheduleAtRestart;
         progress += 10;
         break;

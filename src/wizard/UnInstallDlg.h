@@ -23,6 +23,13 @@ enum RemovalStage {
     StageDone = 100,
 };
 
+// Which direct subkeys a recursive key deletion keeps whole.
+enum RegKeepRule {
+    NoKeep = 0,
+    KeepOutlookAddin = 10,  // a subkey named "OutlookAddin"
+    KeepOutlook = 11,       // a subkey named as string 1040 ("outlook")
+};
+
 // Timers of the main dialog.
 const UINT_PTR kStepTimerId = 1;
 const UINT kStepTimerMs = 100;
@@ -43,6 +50,23 @@ public:
 
     // Installer-driven uninstall of the suite's MSI products; moves the bar.
     void UninstallRelatedMsiProducts();
+
+    // Registry deletion primitives (registry/RegTree.cpp). DeleteRegTree returns
+    // 0 when the key is gone because this call deleted it, nonzero when it is
+    // still there (-1 kept by the rules, else the error of the open or deletion).
+    LONG DeleteRegTree(HKEY parent, const wchar_t* subKey, int keepDepth, RegKeepRule keepRule);
+    void EmptyRegKey(HKEY hKey);
+
+    // The suite's registration tables (registry/SuiteRegistrations.cpp).
+    void RemoveSuiteRegistrations();
+    void RemoveSuiteRegistrationsKeepOutlook();
+    void RemoveMeetingRegistrations();
+    void RemoveAgentRegistrations();
+
+    // Windows Installer's records of the suite (registry/InstallerRecords.cpp).
+    void RemoveSuiteInstallerRecords();
+    void RemoveMeetingInstallerRecords();
+    void RemoveAgentInstallerRecords();
 
     // Members in declaration order.
     HWND hwnd;

@@ -1,0 +1,6 @@
+#include "registry/ClientUninstallKeys.h"
+#include <windows.h>
+
+void RemoveClientUninstallKeys()
+{
+}

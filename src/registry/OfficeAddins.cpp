@@ -1,0 +1,7 @@
+#include "registry/OfficeAddins.h"
+#include <windows.h>
+
+int RemoveOfficeAddinValues()
+{
+    return 1;
+}

@@ -1,0 +1,6 @@
+#include "remoteaccess/AgentShutdown.h"
+#include "wizard/UnInstallDlg.h"
+
+void StopRemoteAccessAgent(CUnInstallDlg* dlg)
+{
+}
