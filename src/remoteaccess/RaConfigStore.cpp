@@ -1,0 +1,185 @@
+#include "remoteaccess/RaConfigStore.h"
+#include "remoteaccess/RaScrambler.h"
+#include "shell/Platform.h"
+#include "util/BoundedText.h"
+#include "util/Owners.h"
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+const char kStoreKey[] = "SOFTWARE\\Zenqo\\Config\\RA";
+const char kGeneral[] = "General";
+const int kStorePathChars = 512;
+const DWORD kNumberTextSize = 127;   // offered to the registry; the buffer is one byte larger
+const int kDefaultTextChars = 16;
+
+// Queries a value into buffer (capacity bytes, of which offered are offered
+// to the registry) and terminates it: a registry string need not end in a
+// zero byte. A value that fills the whole buffer without one cannot be
+// terminated without cutting it, and fails as too large.
+LONG QueryTerminated(HKEY key, const char* name, char* buffer, DWORD offered, DWORD capacity, DWORD* type)
+{
+    DWORD bytes = offered;
+    LONG status = RegQueryValueExA(key, name, NULL, type, reinterpret_cast<BYTE*>(buffer), &bytes);
+    if (status != ERROR_SUCCESS) {
+        buffer[0] = '\0';
+        return status;
+    }
+    if (bytes > 0 && buffer[bytes - 1] == '\0')
+        return ERROR_SUCCESS;
+    if (bytes < capacity) {
+        buffer[bytes] = '\0';
+        return ERROR_SUCCESS;
+    }
+    buffer[0] = '\0';
+    return ERROR_MORE_DATA;
+}
+
+// Reads a text value of "General" that any type may hold, into a buffer of
+// bytes bytes. FALSE, with an empty buffer, when it cannot be read.
+BOOL ReadRawText(HKEY general, const char* name, char* buffer, DWORD bytes)
+{
+    return QueryTerminated(general, name, buffer, bytes, bytes, NULL) == ERROR_SUCCESS;
+}
+
+// Reads a user-name value and its scrambled password value of "General".
+int ReadCredentials(const char* userValue, const char* passwordValue, char* user, char* password)
+{
+    if (!user || !password)
+        return 0;
+    user[0] = '\0';
+    password[0] = '\0';
+    CRegKey general(OpenRaKey(kGeneral, FALSE));
+    if (!general.IsOpen() || !ReadRawText(general.Get(), userValue, user, kRaCredentialBytes))
+        return 0;
+    char scrambled[kRaCredentialBytes];
+    ZeroMemory(scrambled, sizeof(scrambled));
+    if (ReadRawText(general.Get(), passwordValue, scrambled, sizeof(scrambled)))
+        UnscrambleText(scrambled, password, kRaCredentialBytes);
+    SecureZeroMemory(scrambled, sizeof(scrambled));
+    return 1;
+}
+
+} // namespace
+
+HKEY OpenRaKey(const char* subKey, BOOL create)
+{
+    char path[kStorePathChars];
+    BOOL fitted = BoundedCopyA(path, kStorePathChars, kStoreKey);
+    if (subKey && subKey[0]) {
+        fitted = BoundedAppendA(path, kStorePathChars, "\\") && fitted;
+        fitted = BoundedAppendA(path, kStorePathChars, subKey) && fitted;
+    }
+    if (!fitted)
+        return NULL;
+    HKEY key = NULL;
+    if (!create)
+        return RegOpenKeyA32View(KEY_READ, path, &key) == ERROR_SUCCESS ? key : NULL;
+    if (RegOpenKeyA32View(KEY_ALL_ACCESS, path, &key) == ERROR_SUCCESS)
+        return key;
+    key = NULL;
+    LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, NULL, 0,
+                                  KEY_ALL_ACCESS | Wow64ViewFlag(KEY_WOW64_32KEY), NULL, &key, NULL);
+    return status == ERROR_SUCCESS ? key : NULL;
+}
+
+int ReadRaString(const char* name, const char* defaultText, DWORD size, char* buffer)
+{
+    if (!name || !buffer)
+        return 0;
+    {
+        CRegKey general(OpenRaKey(kGeneral, FALSE));
+        DWORD type = REG_NONE;
+        if (general.IsOpen()
+            && QueryTerminated(general.Get(), name, buffer, size, size + 1, &type) == ERROR_SUCCESS
+            && type == REG_SZ)
+            return lstrlenA(buffer);
+    }
+    buffer[0] = '\0';
+    if (!defaultText)
+        return 0;
+    int length = lstrlenA(defaultText);
+    int kept = length < static_cast<int>(size) ? length : static_cast<int>(size);
+    memcpy(buffer, defaultText, kept);
+    buffer[kept] = '\0';
+    return length;
+}
+
+DWORD ReadRaUnsigned(const char* name, DWORD defaultValue)
+{
+    char defaultText[kDefaultTextChars];
+    wsprintfA(defaultText, "%u", defaultValue);
+    char text[kNumberTextSize + 1];
+    ZeroMemory(text, sizeof(text));
+    ReadRaString(name, defaultText, kNumberTextSize, text);
+    unsigned int value = defaultValue;
+    sscanf(text, "%u", &value);
+    return value;
+}
+
+int ReadRaInt(const char* name, int defaultValue)
+{
+    char defaultText[kDefaultTextChars];
+    wsprintfA(defaultText, "%d", defaultValue);
+    char text[kNumberTextSize + 1];
+    ZeroMemory(text, sizeof(text));
+    ReadRaString(name, defaultText, kNumberTextSize, text);
+    int value = defaultValue;
+    sscanf(text, "%d", &value);
+    return value;
+}
+
+int WriteRaString(const char* name, const char* text)
+{
+    if (!name || !text)
+        return 0;
+    CRegKey general(OpenRaKey(kGeneral, TRUE));
+    if (!general.IsOpen())
+        return 0;
+    LONG status = RegSetValueExA(general.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                 lstrlenA(text) + 1);
+    return status == ERROR_SUCCESS ? 1 : 0;
+}
+
+int DeleteRaSubkey(const char* name)
+{
+    if (!name || !name[0])
+        return 1;
+    CRegKey store(OpenRaKey(NULL, FALSE));
+    // A plain deletion: it fails, and leaves the key, when the subkey has subkeys.
+    if (store.IsOpen())
+        RegDeleteKeyA(store.Get(), name);
+    return 1;
+}
+
+int ReadRaProxySettings(char* server, char* bypass)
+{
+    if (!server || !bypass)
+        return 0;
+    server[0] = '\0';
+    bypass[0] = '\0';
+    CRegKey general(OpenRaKey(kGeneral, FALSE));
+    if (!general.IsOpen())
+        return 0;
+    DWORD enabled = 0;
+    DWORD bytes = sizeof(enabled);
+    if (RegQueryValueExA(general.Get(), "RAProxyEnable", NULL, NULL, reinterpret_cast<BYTE*>(&enabled), &bytes)
+            != ERROR_SUCCESS
+        || enabled == 0)
+        return 0;
+    if (!ReadRawText(general.Get(), "RAProxyServer", server, kRaProxyServerBytes))
+        return 0;
+    ReadRawText(general.Get(), "RAProxyBypass", bypass, kRaProxyBypassBytes);
+    return 1;
+}
+
+int ReadRaProxyCredentials(char* user, char* password)
+{
+    return ReadCredentials("ProxyUserName", "ProxyPassword", user, password);
+}
+
+int ReadRaServerCredentials(char* user, char* password)
+{
+    return ReadCredentials("ServerAuthUserName", "ServerAuthPassword", user, password);
+}
