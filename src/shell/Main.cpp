@@ -3,11 +3,19 @@
 #include "remoteaccess/ProcessLookup.h"
 #include "shell/EntryFlow.h"
 #include "shell/ProcessHardening.h"
+#include "util/TraceLibrary.h"
+#include "util/WinInetBinding.h"
+#include "util/unurl/UrlMgr.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)
 {
     EnableRedirectionGuard();
+    LoadTraceLibrary();
     RunProgram(instance, commandLine);
     ReleaseProcessLookup();
+    // The request service goes before the libraries it calls into.
+    g_UrlMgr.Shutdown();
+    UnbindWinInet();
+    UnloadTraceLibrary();
     return 0;
 }
