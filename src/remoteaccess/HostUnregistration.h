@@ -1,0 +1,5 @@
+#pragma once
+// Withdraws this computer's registration from the remote-access web service
+// and deletes the local registration settings: one request, answered or
+// timed out within 30 s. Nothing is reported; a failed step is skipped.
+void UnregisterRemoteAccessHost();
