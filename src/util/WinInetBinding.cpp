@@ -62,10 +62,9 @@ BOOL ApplyRaProxySetting()
     INTERNET_PROXY_INFO info;
     BuildProxyInfo(server, bypass, &info);
     // Process-wide: the request service's root handle is opened with the
-    // preconfigured access type and takes the setting from here. The result is
-    // not used: without it the system's own proxy settings apply.
-    g_WinInet.internetSetOptionA(NULL, INTERNET_OPTION_PROXY, &info, sizeof(info));
-    return TRUE;
+    // preconfigured access type and takes the setting from here. Callers do
+    // not act on a failure: the system's own proxy settings then apply.
+    return g_WinInet.internetSetOptionA(NULL, INTERNET_OPTION_PROXY, &info, sizeof(info));
 }
 
 void BindWinInet()

@@ -25,7 +25,7 @@ namespace qxtest {
 
 struct FakeWebOptions {
     std::string address;          // 127.0.0.x
-    std::string mode;             // ok, status, auth, hang, garbage, cutheaders, big, proxy
+    std::string mode;             // ok, empty, status, auth, hang, garbage, cutheaders, big, proxy (see fakeweb.py)
     std::string body;             // ok and status: the answer's body ("OK" when empty)
     int status;                   // status: the status code
     int size;                     // big: body size in bytes
