@@ -1,4 +1,5 @@
 #include "util/WinInetBinding.h"
+#include "util/SystemFolder.h"
 #include "util/UrlSettings.h"
 
 WinInetApi g_WinInet;
@@ -74,7 +75,8 @@ void BindWinInet()
     HMODULE module = GetModuleHandleW(kWinInetLibrary);
     BOOL loadedByUs = FALSE;
     if (!module) {
-        module = LoadLibraryW(kWinInetLibrary);
+        // From the system folder only, never through the search path.
+        module = LoadSystemLibrary(kWinInetLibrary);
         loadedByUs = module != NULL;
     }
     if (!module)

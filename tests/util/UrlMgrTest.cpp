@@ -258,3 +258,189 @@ TEST(UrlMgr, SubmissionFailures)
 }
 
 }  // namespace
+
+namespace {
+
+// The current user's proxy settings, which Wine's WinInet takes for a
+// preconfigured session (it ignores the process-wide option), while it lives.
+class RegistryProxy {
+public:
+    explicit RegistryProxy(const std::wstring& server)
+    {
+        qxtest::SetRegDword(HKEY_CURRENT_USER, kKey, L"ProxyEnable", 1);
+        qxtest::SetRegString(HKEY_CURRENT_USER, kKey, L"ProxyServer", server);
+    }
+    ~RegistryProxy()
+    {
+        qxtest::SetRegDword(HKEY_CURRENT_USER, kKey, L"ProxyEnable", 0);
+        qxtest::DeleteRegValue(HKEY_CURRENT_USER, kKey, L"ProxyServer");
+    }
+private:
+    static const wchar_t kKey[];
+};
+const wchar_t RegistryProxy::kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+
+TEST(UrlMgr, TheProxySeesTheRequestAndTheStoredProxyCredentials)
+{
+    FakeWebOptions options("127.0.0.52", "proxy");
+    options.proxyPort = 8080;
+    FakeWebService proxy("proxy", options);
+    ASSERT_TRUE(proxy.IsReady());
+    RegistryProxy viaRegistry(L"127.0.0.52:8080");
+    qxtest::UrlSettings settings;
+    settings.hasProxyUser = true;
+    settings.proxyUser = "px-user";
+    settings.proxyPassword = "px pass";
+
+    CUrlMgr manager;
+    std::string url = Url("127.0.0.53");
+    ASSERT_EQ(0u, RunRequest(manager, url, FALSE));
+    ASSERT_EQ(1u, Completions().size());
+    std::vector<FakeWebRequest> seen = proxy.Requests();
+    ASSERT_LE(1u, seen.size());
+    // WinInet answers the proxy's 407 by itself with the credentials set on
+    // the request: the first attempt goes without them, the second with.
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_FALSE(seen[0].hasProxyCredentials);
+    EXPECT_TRUE(seen[1].hasProxyCredentials);
+    EXPECT_EQ("px-user", seen[1].proxyUser);
+    EXPECT_EQ("px pass", seen[1].proxyPassword);
+    // The proxy gets the absolute URI, query and all.
+    EXPECT_EQ("http://127.0.0.53:80" + std::string(kUnregisterPath), seen[1].target);
+    EXPECT_EQ(2u, Completions()[0].value);
+    EXPECT_EQ("OK", Completions()[0].data);
+}
+
+TEST(UrlMgr, StoredServerCredentialsAnswerTheServersChallenge)
+{
+    FakeWebService service("serverauth", FakeWebOptions("127.0.0.54", "auth"));
+    ASSERT_TRUE(service.IsReady());
+    qxtest::UrlSettings settings;
+    settings.hasServerUser = true;
+    settings.serverUser = "srv-user";
+    settings.serverPassword = "srv-pass";
+    CUrlMgr manager;
+    ASSERT_EQ(0u, RunRequest(manager, Url("127.0.0.54"), FALSE));
+    ASSERT_EQ(1u, Completions().size());
+    std::vector<FakeWebRequest> seen = service.Requests();
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_FALSE(seen[0].HasHeader("Authorization"));
+    EXPECT_EQ("Basic c3J2LXVzZXI6c3J2LXBhc3M=", seen[1].Header("Authorization"));  // srv-user:srv-pass
+    EXPECT_EQ(401u, Completions()[0].value);
+}
+
+}  // namespace
+
+namespace {
+
+// A server that never answers: the client gives up, Shutdown cancels the
+// request in progress and drops the one still queued, and the program goes
+// on. Closing the handles does not abort the blocked send under Wine; the
+// request's own time-outs end it a little after the client's 30-second wait.
+TEST(UrlMgr, ShutdownEndsAnUnansweredRequestAndDropsTheQueuedOne)
+{
+    FakeWebService service("hang", FakeWebOptions("127.0.0.55", "hang"));
+    ASSERT_TRUE(service.IsReady());
+    Completions().clear();
+    CUrlMgr manager;
+    manager.SetCallback(qxtest::RecordCompletion);
+    BindWinInet();
+    ASSERT_EQ(1u, manager.Start());
+    CUrlRequest* first = NULL;
+    CUrlRequest* second = NULL;
+    ASSERT_EQ(0u, manager.SubmitUrl(&first, Url("127.0.0.55").c_str(), FALSE));
+    ASSERT_EQ(0u, manager.SubmitUrl(&second, Url("127.0.0.55", "/zenqo/second").c_str(), FALSE));
+    ASSERT_TRUE(service.WaitForRequests(1, 10000));
+    for (int i = 0; i < 10; ++i) {
+        Sleep(50);
+        manager.Pump();
+    }
+    manager.Shutdown();
+    UnbindWinInet();
+    // The request ended by its own time-outs, not because the service gave up.
+    EXPECT_TRUE(service.IsRunning());
+    EXPECT_TRUE(Completions().empty());
+    EXPECT_FALSE(manager.IsRunning());
+    std::vector<FakeWebRequest> seen = service.Requests();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ(kUnregisterPath, seen[0].target);
+}
+
+TEST(UrlMgr, TraceLinesNameThePlacesButNoQueryOrCredential)
+{
+    FakeWebService service("traced", FakeWebOptions("127.0.0.56", "ok"));
+    ASSERT_TRUE(service.IsReady());
+    qxtest::UrlSettings settings;
+    settings.hasServerUser = true;
+    settings.serverUser = "srv-user";
+    settings.serverPassword = "srv-secret";
+    settings.hasProxyUser = true;
+    settings.proxyUser = "px-user";
+    settings.proxyPassword = "px-secret";
+    qxtest::TraceLog log;
+    ASSERT_TRUE(LoadTraceLibrary());
+    CUrlMgr manager;
+    std::string query = "?WID=host&WPW=0a1b2c&TK=tok-secret";
+    ASSERT_EQ(0u, RunRequest(manager, Url("127.0.0.56", "/zenqo/unreg.php" + query), FALSE));
+    // Nothing listens there: the send fails.
+    ASSERT_EQ(0u, RunRequest(manager, Url("127.0.0.57", "/zenqo/unreg.php" + query), FALSE));
+    UnloadTraceLibrary();
+    ASSERT_EQ(1u, Completions().size());
+    EXPECT_NE(0u, Completions()[0].value);
+
+    const char* expected[] = {
+        "trace|RA|Information|1|RAUrl initialization succeeded",
+        "trace|RA|Information|1|RAUrl worker thread started running",
+        "trace|RA|Information|1|Create CUrlRequest object 0x",
+        "trace|RA|Information|1|RAUrl tried to open url : http://127.0.0.56/zenqo/unreg.php Secure flag : 0",
+        "trace|RA|Information|1|RAUrl tried to connect to server 127.0.0.56 Secure flag : 0 object : zenqo/unreg.php",
+        "trace|RA|Information|1|RAUrl tried to retrieve /zenqo/unreg.php",
+        "trace|RA|Information|1|Destroy CUrlRequest object 0x",
+        "trace|RA|Error|2|RAUrl HttpSendRequest() call failed with ",
+    };
+    std::vector<std::string> lines = log.Lines();
+    std::string text = log.Text();
+    for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); ++i) {
+        bool found = false;
+        for (size_t l = 0; l < lines.size() && !found; ++l)
+            found = lines[l].compare(0, strlen(expected[i]), expected[i]) == 0;
+        EXPECT_TRUE(found) << expected[i] << "\n" << text;
+    }
+    for (size_t l = 0; l < lines.size(); ++l) {
+        if (lines[l].find("|Error|") != std::string::npos)
+            EXPECT_NE(std::string::npos, lines[l].find(" at file .\\util\\unurl, line ")) << lines[l];
+    }
+    const char* secrets[] = { "?", "WPW", "tok-secret", "srv-user", "srv-secret", "px-user", "px-secret" };
+    for (size_t i = 0; i < sizeof(secrets) / sizeof(secrets[0]); ++i)
+        EXPECT_EQ(std::string::npos, text.find(secrets[i])) << secrets[i] << "\n" << text;
+}
+
+// Credentials stored once are remembered by the worker for its later
+// requests, when the store has none any more.
+TEST(UrlMgr, TheWorkerRemembersTheLastStoredCredentials)
+{
+    FakeWebService service("remember", FakeWebOptions("127.0.0.58", "auth"));
+    ASSERT_TRUE(service.IsReady());
+    qxtest::UrlSettings settings;
+    settings.hasServerUser = true;
+    settings.serverUser = "srv-user";
+    settings.serverPassword = "srv-pass";
+    Completions().clear();
+    CUrlMgr manager;
+    manager.SetCallback(qxtest::RecordCompletion);
+    BindWinInet();
+    ASSERT_EQ(1u, manager.Start());
+    CUrlRequest* request = NULL;
+    ASSERT_EQ(0u, manager.SubmitUrl(&request, Url("127.0.0.58").c_str(), FALSE));
+    ASSERT_TRUE(qxtest::WaitUntil([&] { manager.Pump(); return Completions().size() == 1; }, 15000));
+    settings.hasServerUser = false;
+    ASSERT_EQ(0u, manager.SubmitUrl(&request, Url("127.0.0.58").c_str(), FALSE));
+    ASSERT_TRUE(qxtest::WaitUntil([&] { manager.Pump(); return Completions().size() == 2; }, 15000));
+    manager.Shutdown();
+    UnbindWinInet();
+    std::vector<FakeWebRequest> seen = service.Requests();
+    ASSERT_EQ(4u, seen.size());
+    EXPECT_EQ("Basic c3J2LXVzZXI6c3J2LXBhc3M=", seen[3].Header("Authorization"));
+}
+
+}  // namespace

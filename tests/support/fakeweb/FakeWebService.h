@@ -66,6 +66,8 @@ public:
     ~FakeWebService();
 
     bool IsReady() const { return ready; }
+    // Still serving (it has not ended by its stop file or its bounds).
+    bool IsRunning() const;
     // Every request recorded so far, oldest first.
     std::vector<FakeWebRequest> Requests() const;
     // Waits until at least count requests were recorded (false on time-out).
