@@ -20,8 +20,13 @@ DWORD WINAPI CQXThread::ThreadProc(LPVOID param)
 
 BOOL CQXThread::StartThread()
 {
-    thread = CreateThread(NULL, 0, ThreadProc, this, 0, &threadId);
-    return thread != NULL;
+    // Started suspended, so that the thread finds `thread` and `threadId` set
+    // (Stop compares the caller with threadId).
+    thread = CreateThread(NULL, 0, ThreadProc, this, CREATE_SUSPENDED, &threadId);
+    if (!thread)
+        return FALSE;
+    ResumeThread(thread);
+    return TRUE;
 }
 
 DWORD CQXThread::Stop(DWORD timeout)

@@ -1,5 +1,6 @@
 #include "util/TraceLibrary.h"
 #include "util/QXLock.h"
+#include "util/SystemFolder.h"
 
 const char kTraceRegisterExport[] = "?STRegisterModule@@YAPAUCModuleTableEntry@@PBDPAUTRACE_MAP_ENTRY@@@Z";
 const char kTraceCleanupExport[] = "?STCleanupCurrentProcessEntry@@YAXXZ";
@@ -56,7 +57,9 @@ BOOL LoadTraceLibrary()
 {
     CQXLock guard(TraceLock());
     if (!binding.library) {
-        binding.library = LoadLibraryW(kTraceLibraryName);
+        // Only the copy beside the program: the elevated program never binds a
+        // library of this name from the current folder or the search path.
+        binding.library = LoadProgramFolderLibrary(kTraceLibraryName);
         if (binding.library) {
             binding.registerModule = reinterpret_cast<RegisterModuleProc>(
                 GetProcAddress(binding.library, kTraceRegisterExport));

@@ -25,7 +25,8 @@ extern const char kTraceStringExport[];
 extern const wchar_t kTraceLibraryName[];
 extern const char kTraceModuleName[];   // "RA"
 
-// Loads the library once and registers the module "RA" with the trace map.
+// Loads the library once, from the program's own folder, and registers the
+// module "RA" with the trace map.
 // Returns 1 when the library is bound (now or before), 0 otherwise.
 BOOL LoadTraceLibrary();
 

@@ -1,4 +1,5 @@
 #include "util/WinInetBinding.h"
+#include "util/SystemFolder.h"
 #include "util/UrlSettings.h"
 
 WinInetApi g_WinInet;
@@ -62,10 +63,9 @@ BOOL ApplyRaProxySetting()
     INTERNET_PROXY_INFO info;
     BuildProxyInfo(server, bypass, &info);
     // Process-wide: the request service's root handle is opened with the
-    // preconfigured access type and takes the setting from here. The result is
-    // not used: without it the system's own proxy settings apply.
-    g_WinInet.internetSetOptionA(NULL, INTERNET_OPTION_PROXY, &info, sizeof(info));
-    return TRUE;
+    // preconfigured access type and takes the setting from here. Callers do
+    // not act on a failure: the system's own proxy settings then apply.
+    return g_WinInet.internetSetOptionA(NULL, INTERNET_OPTION_PROXY, &info, sizeof(info));
 }
 
 void BindWinInet()
@@ -75,7 +75,8 @@ void BindWinInet()
     HMODULE module = GetModuleHandleW(kWinInetLibrary);
     BOOL loadedByUs = FALSE;
     if (!module) {
-        module = LoadLibraryW(kWinInetLibrary);
+        // From the system folder only, never through the search path.
+        module = LoadSystemLibrary(kWinInetLibrary);
         loadedByUs = module != NULL;
     }
     if (!module)

@@ -42,7 +42,8 @@ void UnbindWinInet();
 void BuildProxyInfo(const char* server, const char* bypass, INTERNET_PROXY_INFO* info);
 
 // Applies the configured proxy setting process-wide (option 38 on no handle).
-// Returns TRUE when the option was set. Called by BindWinInet.
+// Returns TRUE when a proxy is configured and the option was accepted.
+// Called by BindWinInet.
 BOOL ApplyRaProxySetting();
 
 // Wrappers: each yields failure when its entry point is missing.

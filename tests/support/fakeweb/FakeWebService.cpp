@@ -96,6 +96,11 @@ FakeWebService::~FakeWebService()
     WaitUntil([this] { return FileExists(File(L".done")); }, 10000);
 }
 
+bool FakeWebService::IsRunning() const
+{
+    return ready && !FileExists(File(L".done"));
+}
+
 std::vector<FakeWebRequest> FakeWebService::Requests() const
 {
     std::vector<FakeWebRequest> requests;

@@ -25,7 +25,7 @@ namespace qxtest {
 
 struct FakeWebOptions {
     std::string address;          // 127.0.0.x
-    std::string mode;             // ok, status, auth, hang, garbage, cutheaders, big, proxy
+    std::string mode;             // ok, empty, status, auth, hang, garbage, cutheaders, big, proxy (see fakeweb.py)
     std::string body;             // ok and status: the answer's body ("OK" when empty)
     int status;                   // status: the status code
     int size;                     // big: body size in bytes
@@ -66,6 +66,8 @@ public:
     ~FakeWebService();
 
     bool IsReady() const { return ready; }
+    // Still serving (it has not ended by its stop file or its bounds).
+    bool IsRunning() const;
     // Every request recorded so far, oldest first.
     std::vector<FakeWebRequest> Requests() const;
     // Waits until at least count requests were recorded (false on time-out).

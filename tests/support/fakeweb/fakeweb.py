@@ -20,6 +20,7 @@ DER form (fakeweb-ca/ca.der) is what the test imports into the prefix.
 
 Modes (what every request gets):
     ok        200 with --body (default "OK")
+    empty     200 with no body
     status    --status with --body
     auth      401 with a WWW-Authenticate challenge
     hang      reads the request and never answers (until the service ends)
@@ -181,6 +182,8 @@ class Service:
         self.write_record(port, tls, method, target, version, headers, body)
         if mode == "ok":
             self.answer(conn, 200, "OK", self.args.body.encode("latin-1"))
+        elif mode == "empty":
+            self.answer(conn, 200, "OK", b"")
         elif mode == "status":
             self.answer(conn, self.args.status, "Status", self.args.body.encode("latin-1"))
         elif mode == "auth":

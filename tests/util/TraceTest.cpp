@@ -1,0 +1,63 @@
+// Trace lines and the binding of the trace library, with the stand-in
+// QXTRAC32.DLL that writes what it receives to QXTRAC32.log beside itself.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <string>
+#include "TestSupport.h"
+#include "TraceLog.h"
+#include "util/TraceLibrary.h"
+#include "util/TraceLine.h"
+
+namespace {
+
+TEST(TraceLine, NumbersPointersAndCuts)
+{
+    struct Case {
+        const char* name;
+        std::string built;
+        std::string expected;
+    };
+    std::string longText(600, 'x');
+    Case cases[] = {
+        { "decimal", TraceLine().Append("n=").AppendNumber(-42).Text(), "n=-42" },
+        { "pointer", TraceLine().AppendPointer(reinterpret_cast<void*>(0x00ab0c00)).Text(), "0xab0c00" },
+        { "decimal after pointer",
+          TraceLine().AppendPointer(reinterpret_cast<void*>(0x10)).Append(" ").AppendNumber(16).Text(), "0x10 16" },
+        { "url without query",
+          TraceLine().AppendUrlWithoutQuery("http://h/zenqo/x.php?WID=a&WPW=secret").Text(), "http://h/zenqo/x.php" },
+        { "url without any query", TraceLine().AppendUrlWithoutQuery("h/p").Text(), "h/p" },
+        { "place", TraceLine().Append("failed").AppendPlace(123).Text(), "failed at file .\\util\\unurl, line 123" },
+        { "cut at 512", TraceLine().Append(longText.c_str()).Append("more").Text(), std::string(512, 'x') },
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+        EXPECT_EQ(cases[i].expected, cases[i].built) << cases[i].name;
+}
+
+TEST(TraceLine, ANegativeNumberInHexShowsItsTwosComplementDigits)
+{
+    TraceLine line;
+    line.SetHexNext();
+    line.AppendNumber(-1).Append(" ").AppendNumber(-1);
+    EXPECT_STREQ("ffffffff -1", line.Text());
+}
+
+TEST(TraceLibrary, RegistersTheMapWritesLevelsAndForgetsEverythingOnUnload)
+{
+    qxtest::TraceLog log;
+    ASSERT_TRUE(LoadTraceLibrary());
+    EXPECT_TRUE(LoadTraceLibrary());  // bound before: no second registration
+    TraceText(TraceInformation, "hello");
+    TraceLine().Append("broken").TRACE_PLACE().Write(TraceError);
+    UnloadTraceLibrary();
+    TraceText(TraceInformation, "after unload");
+    EXPECT_EQ(NULL, GetModuleHandleW(L"QXTRAC32.DLL"));
+
+    std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(4u, lines.size()) << log.Text();
+    EXPECT_EQ("register|RA|0=Function/0,1=Information/1,2=Error/1", lines[0]);
+    EXPECT_EQ("trace|RA|Information|1|hello", lines[1]);
+    EXPECT_EQ(0u, lines[2].find("trace|RA|Error|2|broken at file .\\util\\unurl, line ")) << lines[2];
+    EXPECT_EQ("cleanup", lines[3]);
+}
+
+}  // namespace
