@@ -145,6 +145,7 @@ protected:
         stageZeroMs = GetTickCount() - start;
         settingsAfterStageZero = SettingsPresent();
         callsAfterStageZero = RecordedCalls();
+        traceAfterStageZero = ReadTextFile(rig::SuiteFolder() + L"\\QXTRAC32.log");
         ASSERT_TRUE(run.WaitFinished(page, 120000));
         PressButton(page, 1004);
         ASSERT_TRUE(run.Wait(30000));
@@ -160,6 +161,20 @@ protected:
         EXPECT_EQ(canarySite, GetRegString(HKEY_LOCAL_MACHINE, rig::kRaCanaryGeneralKey, L"SURL", KEY_WOW64_32KEY));
     }
 
+    // The test trace library, under the name the program loads from its own folder.
+    void InstallTraceLibrary()
+    {
+        ASSERT_TRUE(CopyFileTo(TestBinFile(L"qxtrac32.dll"), rig::SuiteFolder() + L"\\QXTRAC32.DLL"));
+    }
+
+    // The trace lines carried the request's progress, but none of secrets.
+    void ExpectNoSecretTraced(const std::vector<std::string>& secrets)
+    {
+        EXPECT_NE(std::string::npos, traceAfterStageZero.find("RAUrl")) << traceAfterStageZero;
+        for (const std::string& secret : secrets)
+            EXPECT_EQ(std::string::npos, traceAfterStageZero.find(secret)) << secret << "\n" << traceAfterStageZero;
+    }
+
     void WriteSettings(const rig::AgentSettings& settings)
     {
         ASSERT_TRUE(rig::WriteAgentSettings(settings));
@@ -169,6 +184,7 @@ protected:
     DWORD stageZeroMs = 0;
     bool settingsAfterStageZero = false;
     std::vector<RecordedCall> callsAfterStageZero;
+    std::string traceAfterStageZero;   // what the test trace library beside the program was given
     std::wstring canarySite;
 };
 
@@ -274,6 +290,7 @@ TEST_F(AgentScenario, TheFirstFormCarriesTheSiteAndTheHostPartByPart)
     ASSERT_TRUE(web.IsReady());
     WriteSettings(rig::RegisteredHost(L"127.0.0.95"));
     ASSERT_TRUE(StartAgentService());
+    InstallTraceLibrary();
 
     RunToFinish(L"win10");
 
@@ -298,6 +315,7 @@ TEST_F(AgentScenario, TheFirstFormCarriesTheSiteAndTheHostPartByPart)
     // 3000000123 as a signed 32-bit number.
     EXPECT_EQ(std::make_pair(std::string("RAHID"), std::string("-1294967173")), parts[5]);
     ExpectOnlyTheAgentSettingsDeleted();
+    ExpectNoSecretTraced({"site-Pw", "h0st!pw", parts[2].second, parts[4].second, "AT=UR", "Acme"});
 }
 
 TEST_F(AgentScenario, TheSecondFormCarriesTheHostNumberAndTheToken)
@@ -310,6 +328,7 @@ TEST_F(AgentScenario, TheSecondFormCarriesTheHostNumberAndTheToken)
     settings.smt = L"2";
     WriteSettings(settings);
     ASSERT_TRUE(StartAgentService());
+    InstallTraceLibrary();
 
     RunToFinish(L"win10");
 
@@ -317,6 +336,7 @@ TEST_F(AgentScenario, TheSecondFormCarriesTheHostNumberAndTheToken)
     ASSERT_EQ(1u, requests.size());
     EXPECT_EQ("/127/sc30/smt.php?AT=UR&RAID=3000000123&TK=tk8F3a91c0&RAHID=-1294967173", requests[0].target);
     ExpectOnlyTheAgentSettingsDeleted();
+    ExpectNoSecretTraced({"tk8F3a91c0", "AT=UR", "3000000123"});
 }
 
 // ---- how the web service answers ------------------------------------------------
