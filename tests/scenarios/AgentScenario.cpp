@@ -339,6 +339,46 @@ TEST_F(AgentScenario, TheSecondFormCarriesTheHostNumberAndTheToken)
     ExpectNoSecretTraced({"tk8F3a91c0", "AT=UR", "3000000123"});
 }
 
+// The proxy and its credentials come from the agent's store. Wine ignores
+// the process-wide proxy option that the store's "RAProxyServer" sets, so the
+// proxy is reached through the user's Internet settings, which Wine honours;
+// the credentials are the store's, unscrambled.
+TEST_F(AgentScenario, TheStoresProxyGetsTheRequestWithTheStoresCredentials)
+{
+    FakeWebOptions options("127.0.0.102", "proxy");
+    options.proxyPort = 8080;
+    options.http = false;
+    FakeWebService proxy("storeproxy", options);
+    ASSERT_TRUE(proxy.IsReady());
+    const wchar_t kInternetSettings[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+    ASSERT_TRUE(SetRegDword(HKEY_CURRENT_USER, kInternetSettings, L"ProxyEnable", 1));
+    ASSERT_TRUE(SetRegString(HKEY_CURRENT_USER, kInternetSettings, L"ProxyServer", L"127.0.0.102:8080"));
+    WriteSettings(rig::RegisteredHost(L"127.0.0.103"));
+    ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, rig::kRaGeneralKey, L"RAProxyEnable", 1, KEY_WOW64_32KEY));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, rig::kRaGeneralKey, L"RAProxyServer", L"127.0.0.102:8080",
+                             KEY_WOW64_32KEY));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, rig::kRaGeneralKey, L"ProxyUserName", L"px-user", KEY_WOW64_32KEY));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, rig::kRaGeneralKey, L"ProxyPassword",
+                             Wide(rig::ScrambleForTest("px pass", 31, 1)), KEY_WOW64_32KEY));
+    ASSERT_TRUE(StartAgentService());
+    InstallTraceLibrary();
+
+    RunToFinish(L"win10");
+    SetRegDword(HKEY_CURRENT_USER, kInternetSettings, L"ProxyEnable", 0);
+
+    std::vector<FakeWebRequest> seen = proxy.Requests();
+    ASSERT_FALSE(seen.empty());
+    const FakeWebRequest& last = seen.back();
+    EXPECT_TRUE(last.hasProxyCredentials);
+    EXPECT_EQ("px-user", last.proxyUser);
+    // Unscrambling drops the password's space, as the agent's own reading does.
+    EXPECT_EQ("pxpass", last.proxyPassword);
+    EXPECT_EQ(0u, last.target.find("http://127.0.0.103")) << last.target;
+    EXPECT_NE(std::string::npos, last.target.find("/127/r.php?AT=UR&WID=")) << last.target;
+    ExpectOnlyTheAgentSettingsDeleted();
+    ExpectNoSecretTraced({"pxpass", "px pass"});
+}
+
 // ---- how the web service answers ------------------------------------------------
 
 struct AnswerCase {
