@@ -61,6 +61,22 @@ int ReadCredentials(const char* userValue, const char* passwordValue, char* user
     return 1;
 }
 
+// Reads a decimal value of "General" and parses it with format ("%u" or
+// "%d"), into a result preset to the default: a text that does not start
+// with a number leaves the default.
+template <typename Number>
+Number ReadNumber(const char* name, Number defaultValue, const char* format)
+{
+    char defaultText[kDefaultTextChars];
+    wsprintfA(defaultText, format, defaultValue);
+    char text[kNumberTextSize + 1];
+    ZeroMemory(text, sizeof(text));
+    ReadRaString(name, defaultText, kNumberTextSize, text);
+    Number value = defaultValue;
+    sscanf(text, format, &value);
+    return value;
+}
+
 } // namespace
 
 HKEY OpenRaKey(const char* subKey, BOOL create)
@@ -108,26 +124,12 @@ int ReadRaString(const char* name, const char* defaultText, DWORD size, char* bu
 
 DWORD ReadRaUnsigned(const char* name, DWORD defaultValue)
 {
-    char defaultText[kDefaultTextChars];
-    wsprintfA(defaultText, "%u", defaultValue);
-    char text[kNumberTextSize + 1];
-    ZeroMemory(text, sizeof(text));
-    ReadRaString(name, defaultText, kNumberTextSize, text);
-    unsigned int value = defaultValue;
-    sscanf(text, "%u", &value);
-    return value;
+    return ReadNumber<unsigned int>(name, defaultValue, "%u");
 }
 
 int ReadRaInt(const char* name, int defaultValue)
 {
-    char defaultText[kDefaultTextChars];
-    wsprintfA(defaultText, "%d", defaultValue);
-    char text[kNumberTextSize + 1];
-    ZeroMemory(text, sizeof(text));
-    ReadRaString(name, defaultText, kNumberTextSize, text);
-    int value = defaultValue;
-    sscanf(text, "%d", &value);
-    return value;
+    return ReadNumber<int>(name, defaultValue, "%d");
 }
 
 int WriteRaString(const char* name, const char* text)

@@ -2,6 +2,7 @@
 // address the service expects, and both forms of the URL part by part.
 #include <gtest/gtest.h>
 #include <string>
+#include "RigAgentSettings.h"
 #include "RigScrambledText.h"
 #include "remoteaccess/HostRequest.h"
 
@@ -81,21 +82,6 @@ TEST(PrepareSiteAddress, ALabelFromPosition128OnIsNotAppended)
     EXPECT_FALSE(PrepareSiteAddress(full.c_str(), address, kSiteAddressChars));
 }
 
-// Splits "name=value&..." after the "?" into its parts, in order.
-std::vector<std::pair<std::string, std::string>> QueryParts(const std::string& url)
-{
-    std::vector<std::pair<std::string, std::string>> parts;
-    size_t start = url.find('?');
-    while (start != std::string::npos) {
-        size_t end = url.find('&', start + 1);
-        std::string part = url.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
-        size_t equals = part.find('=');
-        parts.push_back(std::make_pair(part.substr(0, equals), part.substr(equals + 1)));
-        start = end;
-    }
-    return parts;
-}
-
 std::string Unscrambled(const std::string& text)
 {
     std::string plain;
@@ -124,7 +110,7 @@ TEST(BuildUnregisterUrl, FirstFormCarriesTheSiteAndTheHost)
     ASSERT_TRUE(BuildUnregisterUrl(Parts(), url, kHostUrlChars));
     std::string text(url);
     ASSERT_EQ(0u, text.find("http://acme.example.com/acme/r.php?AT=UR&WID=")) << text;
-    auto parts = QueryParts(text);
+    auto parts = rig::QueryParts(text);
     ASSERT_EQ(6u, parts.size()) << text;
     EXPECT_EQ(std::make_pair(std::string("AT"), std::string("UR")), parts[0]);
     EXPECT_EQ("WID", parts[1].first);
@@ -148,7 +134,7 @@ TEST(BuildUnregisterUrl, AnEmptyHostPasswordSendsNothingButAnEmptySitePasswordIt
     ASSERT_TRUE(BuildUnregisterUrl(parts, url, kHostUrlChars));
     std::string text(url);
     EXPECT_NE(std::string::npos, text.find("&RAHP=&RAHID=7")) << text;
-    auto query = QueryParts(text);
+    auto query = rig::QueryParts(text);
     ASSERT_EQ("WPW", query[2].first);
     EXPECT_FALSE(query[2].second.empty());
     EXPECT_EQ("", Unscrambled(query[2].second));

@@ -88,6 +88,21 @@ bool WriteAgentSettings(const AgentSettings& settings)
     return ok;
 }
 
+std::vector<std::pair<std::string, std::string>> QueryParts(const std::string& target)
+{
+    std::vector<std::pair<std::string, std::string>> parts;
+    size_t start = target.find('?');
+    while (start != std::string::npos) {
+        size_t end = target.find('&', start + 1);
+        std::string part = target.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+        size_t equals = part.find('=');
+        parts.push_back(std::make_pair(part.substr(0, equals),
+                                       equals == std::string::npos ? std::string() : part.substr(equals + 1)));
+        start = end;
+    }
+    return parts;
+}
+
 extern const RigPart kAgentSettingsPart = {kPart, InstallAgentSettings, InventoryAgentSettings};
 
 } // namespace rig

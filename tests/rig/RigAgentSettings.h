@@ -4,6 +4,8 @@
 // leaves them for a registered host, and a canary store of another vendor
 // with the same layout that must survive.
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace rig {
 
@@ -35,5 +37,9 @@ AgentSettings RegisteredHost(const std::wstring& address);
 // Replaces the store with these settings, the "Applications" and "test"
 // subkeys, and the canary store.
 bool WriteAgentSettings(const AgentSettings& settings);
+
+// The query of a request's URL or target (after its first "?"), split into
+// its name=value parts in order.
+std::vector<std::pair<std::string, std::string>> QueryParts(const std::string& target);
 
 } // namespace rig

@@ -90,22 +90,6 @@ int CallIndex(const std::vector<RecordedCall>& calls, const std::wstring& what)
     return -1;
 }
 
-// The query of a request target, split into its name=value parts in order.
-std::vector<std::pair<std::string, std::string>> QueryParts(const std::string& target)
-{
-    std::vector<std::pair<std::string, std::string>> parts;
-    size_t start = target.find('?');
-    while (start != std::string::npos) {
-        size_t end = target.find('&', start + 1);
-        std::string part = target.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
-        size_t equals = part.find('=');
-        parts.push_back(std::make_pair(part.substr(0, equals),
-                                       equals == std::string::npos ? std::string() : part.substr(equals + 1)));
-        start = end;
-    }
-    return parts;
-}
-
 std::string Unscrambled(const std::string& text)
 {
     std::string plain;
@@ -302,7 +286,7 @@ TEST_F(AgentScenario, TheFirstFormCarriesTheSiteAndTheHostPartByPart)
     EXPECT_EQ("GET", request.method);
     // "http://127.0.0.95/zenqo" loses its scheme and its "/zenqo" path and gets its first label.
     ASSERT_EQ(0u, request.target.find("/127/r.php?")) << request.target;
-    auto parts = QueryParts(request.target);
+    auto parts = rig::QueryParts(request.target);
     ASSERT_EQ(6u, parts.size()) << request.target;
     EXPECT_EQ(std::make_pair(std::string("AT"), std::string("UR")), parts[0]);
     EXPECT_EQ(std::make_pair(std::string("WID"), std::string("Acme+Corp%2e+%237+%28HQ%29")), parts[1]);
