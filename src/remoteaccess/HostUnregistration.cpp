@@ -53,6 +53,11 @@ void CRAHost::LoadHostSettings()
     BoundedCopyA(siteUrl, kSiteUrlChars, stored + scheme);
     if (scheme)
         WriteRaString("SURL", siteUrl);
+    // The scheme is gone from the store now; its secure flag keeps what it
+    // said, so that a later run that reads the settings again (this one may
+    // send nothing) still reaches the site over TLS only.
+    if (siteSchemeSecure && ReadRaUnsigned("SupportSSL", 0) != 1)
+        WriteRaString("SupportSSL", "1");
 
     ReadRaString("WID", "", kNameSize, siteId);
     ReadRaString("HNA", "", kNameSize, hostName);

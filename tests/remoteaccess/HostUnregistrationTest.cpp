@@ -21,6 +21,7 @@ struct SilentCase {
     const wchar_t* hostNumber;   // NULL: stored as REG_DWORD 5
     const wchar_t* smt;
     const wchar_t* storedSiteAfter;
+    const wchar_t* supportSslAfter;   // "": absent
 };
 
 class SilentUnregistration : public ::testing::TestWithParam<SilentCase> {
@@ -29,7 +30,7 @@ protected:
 };
 
 // No request; "General" and "Applications" stay, "test" goes, and a stored
-// scheme is taken off "SURL".
+// scheme is taken off "SURL" ("https://" then lives on in "SupportSSL").
 TEST_P(SilentUnregistration, SendsNothingAndKeepsTheSettings)
 {
     const SilentCase& c = GetParam();
@@ -53,18 +54,23 @@ TEST_P(SilentUnregistration, SendsNothingAndKeepsTheSettings)
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, rig::kRaTestKey, KEY_WOW64_32KEY));
     EXPECT_EQ(std::wstring(c.storedSiteAfter),
               GetRegString(HKEY_LOCAL_MACHINE, rig::kRaGeneralKey, L"SURL", KEY_WOW64_32KEY));
+    EXPECT_EQ(std::wstring(c.supportSslAfter),
+              GetRegString(HKEY_LOCAL_MACHINE, rig::kRaGeneralKey, L"SupportSSL", KEY_WOW64_32KEY));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SilentUnregistration,
     ::testing::Values(
-        SilentCase{"HostNumberZero", L"https://127.0.0.110/zenqo", L"site", L"host", L"0", L"0", L"127.0.0.110/zenqo"},
-        SilentCase{"HostNumberStoredAsDword", L"http://127.0.0.110", L"site", L"host", NULL, L"0", L"127.0.0.110"},
-        SilentCase{"HostNumberNotANumber", L"HTTPS://127.0.0.110", L"site", L"host", L"none", L"0", L"127.0.0.110"},
-        SilentCase{"NoSite", L"", L"site", L"host", L"12", L"0", L""},
-        SilentCase{"FirstFormWithoutSiteId", L"127.0.0.110", L"", L"host", L"12", L"0", L"127.0.0.110"},
+        SilentCase{"HostNumberZero", L"https://127.0.0.110/zenqo", L"site", L"host", L"0", L"0",
+                   L"127.0.0.110/zenqo", L"1"},
+        SilentCase{"HostNumberStoredAsDword", L"http://127.0.0.110", L"site", L"host", NULL, L"0", L"127.0.0.110",
+                   L""},
+        SilentCase{"HostNumberNotANumber", L"HTTPS://127.0.0.110", L"site", L"host", L"none", L"0",
+                   L"127.0.0.110", L"1"},
+        SilentCase{"NoSite", L"", L"site", L"host", L"12", L"0", L"", L""},
+        SilentCase{"FirstFormWithoutSiteId", L"127.0.0.110", L"", L"host", L"12", L"0", L"127.0.0.110", L""},
         SilentCase{"FirstFormWithoutHostName", L"ftp://127.0.0.110", L"site", L"", L"12", L"0",
-                   L"ftp://127.0.0.110"}),
+                   L"ftp://127.0.0.110", L""}),
     [](const ::testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
 
 } // namespace
