@@ -151,7 +151,7 @@ protected:
         ASSERT_TRUE(CopyFileTo(TestBinFile(L"qxtrac32.dll"), rig::SuiteFolder() + L"\\QXTRAC32.DLL"));
     }
 
-    // The trace lines carried the request's progress, but none of secrets.
+    // The trace lines carried the request's progress, but none of the secrets.
     void ExpectNoSecretTraced(const std::vector<std::string>& secrets)
     {
         EXPECT_NE(std::string::npos, traceAfterStageZero.find("RAUrl")) << traceAfterStageZero;
@@ -189,17 +189,9 @@ TEST_P(AgentOnVista, IsToldToExitStoppedDeletedUnregisteredAndWaitedFor)
     RunToFinish(GetParam());
 
     // All of it before stage 0 ended: the agent's processes had ended too.
-    std::vector<RecordedCall> calls = callsAfterStageZero;
-    for (const wchar_t* what : {L"message", L"exitx-event", L"exit-event", L"service-stop", L"app-exit",
+    for (const wchar_t* what : {L"message-100-0", L"exitx-event", L"exit-event", L"service-stop", L"app-exit",
                                 L"panel-exit"})
-        EXPECT_LE(0, CallIndex(calls, what)) << std::wstring(what);
-    // Recorded as "message|<wParam>|<lParam>".
-    int message = CallIndex(calls, L"message");
-    if (message >= 0) {
-        EXPECT_EQ(L"100", calls[message].module);
-        EXPECT_EQ(L"0", calls[message].directory);
-    }
-
+        EXPECT_LE(0, CallIndex(callsAfterStageZero, what)) << std::wstring(what);
     EXPECT_FALSE(ServiceExists(kAgentService));
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kSafeBootKey));
     ASSERT_EQ(1u, web.Requests().size());

@@ -4,7 +4,7 @@
 //                                  when told to stop
 //   testagent.exe app <linger-ms>  the agent application (run as RAAGTAPP.EXE):
 //                                  owns the hidden window and both exit events,
-//                                  records "message|<wParam>|<lParam>" for message
+//                                  records "message-<wParam>-<lParam>" for message
 //                                  1026 and "exitx-event" / "exit-event" when they
 //                                  are set, then lingers and records "app-exit"
 //   testagent.exe panel <linger-ms>  the panel (run as RAPANEL.EXE): waits for the
@@ -100,7 +100,7 @@ LRESULT CALLBACK AgentWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 {
     if (message == kExitMessage) {
         wchar_t what[64];
-        _snwprintf(what, 63, L"message|%lu|%ld", static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+        _snwprintf(what, 63, L"message-%lu-%ld", static_cast<unsigned long>(wParam), static_cast<long>(lParam));
         what[63] = L'\0';
         Record(what);
         return 0;
