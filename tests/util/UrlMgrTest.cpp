@@ -341,11 +341,8 @@ TEST(UrlMgr, ShutdownEndsAnUnansweredRequestAndDropsTheQueuedOne)
 {
     FakeWebService service("hang", FakeWebOptions("127.0.0.55", "hang"));
     ASSERT_TRUE(service.IsReady());
-    Completions().clear();
     CUrlMgr manager;
-    manager.SetCallback(qxtest::RecordCompletion);
-    BindWinInet();
-    ASSERT_EQ(1u, manager.Start());
+    ASSERT_EQ(1u, qxtest::StartManager(manager));
     CUrlRequest* first = NULL;
     CUrlRequest* second = NULL;
     ASSERT_EQ(0u, manager.SubmitUrl(&first, Url("127.0.0.55").c_str(), FALSE));
@@ -355,8 +352,7 @@ TEST(UrlMgr, ShutdownEndsAnUnansweredRequestAndDropsTheQueuedOne)
         Sleep(50);
         manager.Pump();
     }
-    manager.Shutdown();
-    UnbindWinInet();
+    qxtest::StopManager(manager);
     // The request ended by its own time-outs, not because the service gave up.
     EXPECT_TRUE(service.IsRunning());
     EXPECT_TRUE(Completions().empty());
@@ -425,19 +421,15 @@ TEST(UrlMgr, TheWorkerRemembersTheLastStoredCredentials)
     settings.hasServerUser = true;
     settings.serverUser = "srv-user";
     settings.serverPassword = "srv-pass";
-    Completions().clear();
     CUrlMgr manager;
-    manager.SetCallback(qxtest::RecordCompletion);
-    BindWinInet();
-    ASSERT_EQ(1u, manager.Start());
+    ASSERT_EQ(1u, qxtest::StartManager(manager));
     CUrlRequest* request = NULL;
     ASSERT_EQ(0u, manager.SubmitUrl(&request, Url("127.0.0.58").c_str(), FALSE));
     ASSERT_TRUE(qxtest::WaitUntil([&] { manager.Pump(); return Completions().size() == 1; }, 15000));
     settings.hasServerUser = false;
     ASSERT_EQ(0u, manager.SubmitUrl(&request, Url("127.0.0.58").c_str(), FALSE));
     ASSERT_TRUE(qxtest::WaitUntil([&] { manager.Pump(); return Completions().size() == 2; }, 15000));
-    manager.Shutdown();
-    UnbindWinInet();
+    qxtest::StopManager(manager);
     std::vector<FakeWebRequest> seen = service.Requests();
     ASSERT_EQ(4u, seen.size());
     EXPECT_EQ("Basic c3J2LXVzZXI6c3J2LXBhc3M=", seen[3].Header("Authorization"));

@@ -53,6 +53,16 @@ void ApplyCredentials(HINTERNET handle, ReadCredentialsProc reader, DWORD userOp
     SecureZeroMemory(password, sizeof(password));
 }
 
+// Traces the failure of a WinInet call with the place where it was noticed;
+// returns the call's error.
+DWORD TraceCallFailure(const char* call, int line)
+{
+    DWORD error = GetLastError();
+    TraceLine().Append("RAUrl ").Append(call).Append(" call failed with ").AppendNumber(static_cast<long>(error))
+        .AppendPlace(line).Write(TraceError);
+    return error;
+}
+
 // Reads the fault-report address override of the current user (empty when absent).
 void ReadErrorReportUrl(char* buffer)
 {
@@ -261,10 +271,7 @@ DWORD CUrlWinInetWorker::Exchange(CUrlRequest* request, Credentials* remembered)
     INTERNET_PORT port = securityFlags ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
     HINTERNET connect = WinInetConnect(hInternet, host, port);
     if (!connect) {
-        DWORD error = GetLastError();
-        TraceLine().Append("RAUrl InternetConnect() call failed with ").AppendNumber(static_cast<long>(error))
-            .TRACE_PLACE().Write(TraceError);
-        return error;
+        return TraceCallFailure("InternetConnect()", __LINE__);
     }
     if (!StoreHandle(&hConnect, connect))
         return ERROR_INTERNET_OPERATION_CANCELLED;
@@ -291,10 +298,7 @@ DWORD CUrlWinInetWorker::Exchange(CUrlRequest* request, Credentials* remembered)
 
     HINTERNET httpRequest = WinInetOpenRequest(connect, verb, work.object, requestFlags);
     if (!httpRequest) {
-        DWORD error = GetLastError();
-        TraceLine().Append("RAUrl HttpOpenRequest() call failed with ").AppendNumber(static_cast<long>(error))
-            .TRACE_PLACE().Write(TraceError);
-        return error;
+        return TraceCallFailure("HttpOpenRequest()", __LINE__);
     }
     if (!StoreHandle(&hRequest, httpRequest))
         return ERROR_INTERNET_OPERATION_CANCELLED;
@@ -317,10 +321,7 @@ DWORD CUrlWinInetWorker::Exchange(CUrlRequest* request, Credentials* remembered)
         sent = WinInetSendRequest(httpRequest, NULL, 0, NULL, 0);
     }
     if (!sent) {
-        DWORD error = GetLastError();
-        TraceLine().Append("RAUrl HttpSendRequest() call failed with ").AppendNumber(static_cast<long>(error))
-            .TRACE_PLACE().Write(TraceError);
-        return error;
+        return TraceCallFailure("HttpSendRequest()", __LINE__);
     }
 
     DWORD status = 0;
