@@ -311,24 +311,6 @@ TEST(UrlMgr, TheProxySeesTheRequestAndTheStoredProxyCredentials)
     EXPECT_EQ("OK", Completions()[0].data);
 }
 
-TEST(UrlMgr, StoredServerCredentialsAnswerTheServersChallenge)
-{
-    FakeWebService service("serverauth", FakeWebOptions("127.0.0.54", "auth"));
-    ASSERT_TRUE(service.IsReady());
-    qxtest::UrlSettings settings;
-    settings.hasServerUser = true;
-    settings.serverUser = "srv-user";
-    settings.serverPassword = "srv-pass";
-    CUrlMgr manager;
-    ASSERT_EQ(0u, RunRequest(manager, Url("127.0.0.54"), FALSE));
-    ASSERT_EQ(1u, Completions().size());
-    std::vector<FakeWebRequest> seen = service.Requests();
-    ASSERT_EQ(2u, seen.size());
-    EXPECT_FALSE(seen[0].HasHeader("Authorization"));
-    EXPECT_EQ("Basic c3J2LXVzZXI6c3J2LXBhc3M=", seen[1].Header("Authorization"));  // srv-user:srv-pass
-    EXPECT_EQ(401u, Completions()[0].value);
-}
-
 }  // namespace
 
 namespace {
@@ -411,9 +393,10 @@ TEST(UrlMgr, TraceLinesNameThePlacesButNoQueryOrCredential)
         EXPECT_EQ(std::string::npos, text.find(secrets[i])) << secrets[i] << "\n" << text;
 }
 
-// Credentials stored once are remembered by the worker for its later
-// requests, when the store has none any more.
-TEST(UrlMgr, TheWorkerRemembersTheLastStoredCredentials)
+// WinInet answers the server's 401 by itself with the stored credentials;
+// the worker remembers them for its later requests when the store has none
+// any more. The service keeps refusing, so each request ends with 401.
+TEST(UrlMgr, StoredServerCredentialsAnswerTheChallengeAndAreRemembered)
 {
     FakeWebService service("remember", FakeWebOptions("127.0.0.58", "auth"));
     ASSERT_TRUE(service.IsReady());
@@ -432,7 +415,13 @@ TEST(UrlMgr, TheWorkerRemembersTheLastStoredCredentials)
     qxtest::StopManager(manager);
     std::vector<FakeWebRequest> seen = service.Requests();
     ASSERT_EQ(4u, seen.size());
-    EXPECT_EQ("Basic c3J2LXVzZXI6c3J2LXBhc3M=", seen[3].Header("Authorization"));
+    const char basic[] = "Basic c3J2LXVzZXI6c3J2LXBhc3M=";  // srv-user:srv-pass
+    EXPECT_FALSE(seen[0].HasHeader("Authorization"));
+    EXPECT_EQ(basic, seen[1].Header("Authorization"));
+    EXPECT_EQ(basic, seen[3].Header("Authorization"));
+    EXPECT_EQ(401u, Completions()[0].value);
+    EXPECT_EQ(401u, Completions()[1].value);
+    EXPECT_FALSE(Completions()[1].hasData);
 }
 
 }  // namespace
