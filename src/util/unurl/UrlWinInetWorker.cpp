@@ -77,8 +77,12 @@ void ReadErrorReportUrl(char* buffer)
         buffer[0] = '\0';
         return;
     }
-    // A REG_SZ may lack its terminator.
-    buffer[size < kErrorReportUrlBufferSize ? size : kErrorReportUrlBufferSize - 1] = '\0';
+    // A REG_SZ may lack its terminator; an address that does not fit whole
+    // counts as absent rather than cut.
+    if (size < kErrorReportUrlBufferSize)
+        buffer[size] = '\0';
+    else if (buffer[kErrorReportUrlBufferSize - 1] != '\0')
+        buffer[0] = '\0';
 }
 
 }  // namespace
