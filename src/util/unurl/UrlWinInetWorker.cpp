@@ -236,7 +236,7 @@ void CUrlWinInetWorker::ProcessRequest(CUrlRequest* request, Credentials* rememb
 DWORD CUrlWinInetWorker::Exchange(CUrlRequest* request, Credentials* remembered)
 {
     DWORD securityFlags = request->IsSecure() ? INTERNET_FLAG_SECURE : 0;
-    TraceLine().Append("RAUrl tried to open url : ").AppendUrlWithoutQuery(request->Url())
+    TraceLine().Append("RAUrl tried to open url : ").AppendSiteWithoutSecrets(request->Url())
         .Append(" Secure flag : ").AppendNumber(securityFlags ? 1 : 0).Write(TraceInformation);
 
     // The working copy holds the whole URL: nothing is sent cut. It carries
@@ -268,7 +268,7 @@ DWORD CUrlWinInetWorker::Exchange(CUrlRequest* request, Credentials* remembered)
         if (slash[1])
             object = slash + 1;
     }
-    TraceLine().Append("RAUrl tried to connect to server ").Append(host).Append(" Secure flag : ")
+    TraceLine().Append("RAUrl tried to connect to server ").AppendSiteWithoutSecrets(host).Append(" Secure flag : ")
         .AppendNumber(static_cast<long>(securityFlags)).Append(" object : ").AppendUrlWithoutQuery(object)
         .Write(TraceInformation);
 
