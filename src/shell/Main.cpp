@@ -3,6 +3,7 @@
 #include "remoteaccess/ProcessLookup.h"
 #include "shell/EntryFlow.h"
 #include "shell/ProcessHardening.h"
+#include "util/RemovalLog.h"
 #include "util/TraceLibrary.h"
 #include "util/WinInetBinding.h"
 #include "util/unurl/UrlMgr.h"
@@ -10,6 +11,7 @@
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)
 {
     EnableRedirectionGuard();
+    OpenRemovalLog();
     LoadTraceLibrary();
     RunProgram(instance, commandLine);
     ReleaseProcessLookup();
@@ -17,5 +19,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)
     g_UrlMgr.Shutdown();
     UnbindWinInet();
     UnloadTraceLibrary();
+    CloseRemovalLog();
     return 0;
 }

@@ -1,36 +1,22 @@
 #include "util/QXSyncQueue.h"
-#include <new>
 
 CQXSyncQueue::CQXSyncQueue()
-    : count(0), head(NULL), tail(NULL), semaphore(CreateSemaphoreW(NULL, 0, 0x7FFFFFFF, NULL))
+    : count(0), semaphore(CreateSemaphoreW(NULL, 0, 0x7FFFFFFF, NULL))
 {
 }
 
 CQXSyncQueue::~CQXSyncQueue()
 {
-    while (head) {
-        Entry* next = head->next;
-        delete head;
-        head = next;
-    }
     if (semaphore)
         CloseHandle(semaphore);
 }
 
 int CQXSyncQueue::Push(void* item)
 {
-    Entry* entry = new (std::nothrow) Entry;
-    if (!entry)
-        return 1;  // nothing announced, so no Pop waits for it
-    entry->item = item;
-    entry->next = NULL;
     {
         CQXLock guard(lock);
-        if (tail)
-            tail->next = entry;
-        else
-            head = entry;
-        tail = entry;
+        if (!entries.PushBack(item))
+            return 1;  // nothing announced, so no Pop waits for it
         ++count;
     }
     // Announced only after the lock is left, so a woken consumer never waits on it.
@@ -50,16 +36,10 @@ void* CQXSyncQueue::Pop(HANDLE extraHandle)
         return NULL;
     }
     CQXLock guard(lock);
-    Entry* entry = head;
-    if (!entry)
+    if (entries.IsEmpty())
         return NULL;
-    head = entry->next;
-    if (!head)
-        tail = NULL;
     --count;
-    void* item = entry->item;
-    delete entry;
-    return item;
+    return entries.PopFront();
 }
 
 int CQXSyncQueue::Count()

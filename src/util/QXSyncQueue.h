@@ -4,6 +4,7 @@
 // when it is destroyed, so the owner drains it first.
 #include <windows.h>
 #include "util/QXLock.h"
+#include "util/QXPointerList.h"
 
 class CQXSyncQueue {
 public:
@@ -25,13 +26,8 @@ private:
     CQXSyncQueue(const CQXSyncQueue&);
     CQXSyncQueue& operator=(const CQXSyncQueue&);
 
-    struct Entry {
-        void* item;
-        Entry* next;
-    };
     int count;
-    Entry* head;
-    Entry* tail;
+    CQXPointerList entries;
     CQXCriticalSection lock;
     HANDLE semaphore;
 };

@@ -54,6 +54,28 @@ TraceLine& TraceLine::AppendUrlWithoutQuery(const char* url)
     return AppendBytes(url, static_cast<int>(query ? query - url : strlen(url)));
 }
 
+TraceLine& TraceLine::AppendSiteWithoutSecrets(const char* url)
+{
+    if (!url)
+        return *this;
+    const char* end = strchr(url, '?');
+    if (!end)
+        end = url + strlen(url);
+    const char* scheme = strstr(url, "://");
+    const char* host = scheme && scheme < end ? scheme + 3 : url;
+    const char* hostEnd = host;
+    while (hostEnd < end && *hostEnd != '/')
+        ++hostEnd;
+    const char* userInfoEnd = NULL;
+    for (const char* c = host; c < hostEnd; ++c)
+        if (*c == '@')
+            userInfoEnd = c;
+    if (!userInfoEnd)
+        return AppendBytes(url, static_cast<int>(end - url));
+    AppendBytes(url, static_cast<int>(host - url));
+    return AppendBytes(userInfoEnd + 1, static_cast<int>(end - userInfoEnd - 1));
+}
+
 TraceLine& TraceLine::AppendPlace(int line)
 {
     Append(" at file ");

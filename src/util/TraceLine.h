@@ -22,6 +22,9 @@ public:
     // The URL up to its query ("?" and what follows are left out: the query
     // carries credentials and tokens).
     TraceLine& AppendUrlWithoutQuery(const char* url);
+    // A URL or host name without its query and without any "user:password@"
+    // in front of the host.
+    TraceLine& AppendSiteWithoutSecrets(const char* url);
     // " at file .\util\unurl, line " and the line number.
     TraceLine& AppendPlace(int line);
 

@@ -26,6 +26,9 @@ TEST(TraceLine, NumbersPointersAndCuts)
         { "url without query",
           TraceLine().AppendUrlWithoutQuery("http://h/zenqo/x.php?WID=a&WPW=secret").Text(), "http://h/zenqo/x.php" },
         { "url without any query", TraceLine().AppendUrlWithoutQuery("h/p").Text(), "h/p" },
+        { "site with user info", TraceLine().AppendSiteWithoutSecrets("https://u:pw@h/a@b?TK=t").Text(), "https://h/a@b" },
+        { "host with user info", TraceLine().AppendSiteWithoutSecrets("u:p@w@h:8080").Text(), "h:8080" },
+        { "site without user info", TraceLine().AppendSiteWithoutSecrets("h/zenqo/a@b?x").Text(), "h/zenqo/a@b" },
         { "place", TraceLine().Append("failed").AppendPlace(123).Text(), "failed at file .\\util\\unurl, line 123" },
         { "cut at 512", TraceLine().Append(longText.c_str()).Append("more").Text(), std::string(512, 'x') },
     };

@@ -311,24 +311,6 @@ TEST(UrlMgr, TheProxySeesTheRequestAndTheStoredProxyCredentials)
     EXPECT_EQ("OK", Completions()[0].data);
 }
 
-TEST(UrlMgr, StoredServerCredentialsAnswerTheServersChallenge)
-{
-    FakeWebService service("serverauth", FakeWebOptions("127.0.0.54", "auth"));
-    ASSERT_TRUE(service.IsReady());
-    qxtest::UrlSettings settings;
-    settings.hasServerUser = true;
-    settings.serverUser = "srv-user";
-    settings.serverPassword = "srv-pass";
-    CUrlMgr manager;
-    ASSERT_EQ(0u, RunRequest(manager, Url("127.0.0.54"), FALSE));
-    ASSERT_EQ(1u, Completions().size());
-    std::vector<FakeWebRequest> seen = service.Requests();
-    ASSERT_EQ(2u, seen.size());
-    EXPECT_FALSE(seen[0].HasHeader("Authorization"));
-    EXPECT_EQ("Basic c3J2LXVzZXI6c3J2LXBhc3M=", seen[1].Header("Authorization"));  // srv-user:srv-pass
-    EXPECT_EQ(401u, Completions()[0].value);
-}
-
 }  // namespace
 
 namespace {
@@ -341,11 +323,8 @@ TEST(UrlMgr, ShutdownEndsAnUnansweredRequestAndDropsTheQueuedOne)
 {
     FakeWebService service("hang", FakeWebOptions("127.0.0.55", "hang"));
     ASSERT_TRUE(service.IsReady());
-    Completions().clear();
     CUrlMgr manager;
-    manager.SetCallback(qxtest::RecordCompletion);
-    BindWinInet();
-    ASSERT_EQ(1u, manager.Start());
+    ASSERT_EQ(1u, qxtest::StartManager(manager));
     CUrlRequest* first = NULL;
     CUrlRequest* second = NULL;
     ASSERT_EQ(0u, manager.SubmitUrl(&first, Url("127.0.0.55").c_str(), FALSE));
@@ -355,8 +334,7 @@ TEST(UrlMgr, ShutdownEndsAnUnansweredRequestAndDropsTheQueuedOne)
         Sleep(50);
         manager.Pump();
     }
-    manager.Shutdown();
-    UnbindWinInet();
+    qxtest::StopManager(manager);
     // The request ended by its own time-outs, not because the service gave up.
     EXPECT_TRUE(service.IsRunning());
     EXPECT_TRUE(Completions().empty());
@@ -415,9 +393,10 @@ TEST(UrlMgr, TraceLinesNameThePlacesButNoQueryOrCredential)
         EXPECT_EQ(std::string::npos, text.find(secrets[i])) << secrets[i] << "\n" << text;
 }
 
-// Credentials stored once are remembered by the worker for its later
-// requests, when the store has none any more.
-TEST(UrlMgr, TheWorkerRemembersTheLastStoredCredentials)
+// WinInet answers the server's 401 by itself with the stored credentials;
+// the worker remembers them for its later requests when the store has none
+// any more. The service keeps refusing, so each request ends with 401.
+TEST(UrlMgr, StoredServerCredentialsAnswerTheChallengeAndAreRemembered)
 {
     FakeWebService service("remember", FakeWebOptions("127.0.0.58", "auth"));
     ASSERT_TRUE(service.IsReady());
@@ -425,22 +404,24 @@ TEST(UrlMgr, TheWorkerRemembersTheLastStoredCredentials)
     settings.hasServerUser = true;
     settings.serverUser = "srv-user";
     settings.serverPassword = "srv-pass";
-    Completions().clear();
     CUrlMgr manager;
-    manager.SetCallback(qxtest::RecordCompletion);
-    BindWinInet();
-    ASSERT_EQ(1u, manager.Start());
+    ASSERT_EQ(1u, qxtest::StartManager(manager));
     CUrlRequest* request = NULL;
     ASSERT_EQ(0u, manager.SubmitUrl(&request, Url("127.0.0.58").c_str(), FALSE));
     ASSERT_TRUE(qxtest::WaitUntil([&] { manager.Pump(); return Completions().size() == 1; }, 15000));
     settings.hasServerUser = false;
     ASSERT_EQ(0u, manager.SubmitUrl(&request, Url("127.0.0.58").c_str(), FALSE));
     ASSERT_TRUE(qxtest::WaitUntil([&] { manager.Pump(); return Completions().size() == 2; }, 15000));
-    manager.Shutdown();
-    UnbindWinInet();
+    qxtest::StopManager(manager);
     std::vector<FakeWebRequest> seen = service.Requests();
     ASSERT_EQ(4u, seen.size());
-    EXPECT_EQ("Basic c3J2LXVzZXI6c3J2LXBhc3M=", seen[3].Header("Authorization"));
+    const char basic[] = "Basic c3J2LXVzZXI6c3J2LXBhc3M=";  // srv-user:srv-pass
+    EXPECT_FALSE(seen[0].HasHeader("Authorization"));
+    EXPECT_EQ(basic, seen[1].Header("Authorization"));
+    EXPECT_EQ(basic, seen[3].Header("Authorization"));
+    EXPECT_EQ(401u, Completions()[0].value);
+    EXPECT_EQ(401u, Completions()[1].value);
+    EXPECT_FALSE(Completions()[1].hasData);
 }
 
 }  // namespace

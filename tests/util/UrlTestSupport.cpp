@@ -77,12 +77,23 @@ void RecordCompletion(CUrlRequest* request, DWORD value, BYTE* data)
     Completions().push_back(completion);
 }
 
-DWORD RunRequest(CUrlMgr& manager, const std::string& url, BOOL secure, DWORD waitMs, CUrlRequest** submitted)
+DWORD StartManager(CUrlMgr& manager)
 {
     Completions().clear();
     manager.SetCallback(RecordCompletion);
     BindWinInet();
-    manager.Start();
+    return manager.Start();
+}
+
+void StopManager(CUrlMgr& manager)
+{
+    manager.Shutdown();
+    UnbindWinInet();
+}
+
+DWORD RunRequest(CUrlMgr& manager, const std::string& url, BOOL secure, DWORD waitMs, CUrlRequest** submitted)
+{
+    StartManager(manager);
     CUrlRequest* request = NULL;
     DWORD code = manager.SubmitUrl(&request, url.c_str(), secure);
     if (submitted)
@@ -94,8 +105,7 @@ DWORD RunRequest(CUrlMgr& manager, const std::string& url, BOOL secure, DWORD wa
             manager.Pump();
         }
     }
-    manager.Shutdown();
-    UnbindWinInet();
+    StopManager(manager);
     return code;
 }
 

@@ -37,6 +37,12 @@ struct Completion {
 void RecordCompletion(CUrlRequest* request, DWORD value, BYTE* data);
 std::vector<Completion>& Completions();
 
+// Clears the completions, registers RecordCompletion, binds WinInet and
+// starts manager; returns Start's result.
+DWORD StartManager(CUrlMgr& manager);
+// Shuts manager down and unbinds WinInet.
+void StopManager(CUrlMgr& manager);
+
 // Submits url to manager (started on demand), pumps every 50 ms until the
 // callback ran or waitMs passed, and shuts the manager down. Returns the
 // submission's result code.

@@ -6,7 +6,7 @@
 
 CUrlMgr g_UrlMgr;
 
-CUrlMgr::CUrlMgr() : worker(NULL), completedHead(NULL), completedTail(NULL), callback(NULL)
+CUrlMgr::CUrlMgr() : worker(NULL), callback(NULL)
 {
 }
 
@@ -54,34 +54,20 @@ DWORD CUrlMgr::SubmitUrl(CUrlRequest** request, const char* url, BOOL secure)
 
 void CUrlMgr::Complete(CUrlRequest* request)
 {
-    Entry* entry = new (std::nothrow) Entry;
-    if (!entry) {
-        // Nobody will deliver it; at least it does not outlive the run.
-        request->Release();
-        return;
+    BOOL listed;
+    {
+        CQXLock guard(lock);
+        listed = completed.PushBack(request);
     }
-    entry->request = request;
-    entry->next = NULL;
-    CQXLock guard(lock);
-    if (completedTail)
-        completedTail->next = entry;
-    else
-        completedHead = entry;
-    completedTail = entry;
+    // Nobody will deliver it; at least it does not outlive the run.
+    if (!listed)
+        request->Release();
 }
 
 CUrlRequest* CUrlMgr::PopCompleted()
 {
     CQXLock guard(lock);
-    Entry* entry = completedHead;
-    if (!entry)
-        return NULL;
-    completedHead = entry->next;
-    if (!completedHead)
-        completedTail = NULL;
-    CUrlRequest* request = entry->request;
-    delete entry;
-    return request;
+    return static_cast<CUrlRequest*>(completed.PopFront());
 }
 
 void CUrlMgr::Pump()

@@ -8,6 +8,7 @@
 // has run or the client gives up, Shutdown, UnbindWinInet.
 #include <windows.h>
 #include "util/QXLock.h"
+#include "util/QXPointerList.h"
 #include "util/unurl/UrlRequest.h"
 
 class CUrlWorker;
@@ -52,14 +53,9 @@ private:
     CUrlMgr(const CUrlMgr&);
     CUrlMgr& operator=(const CUrlMgr&);
 
-    struct Entry {
-        CUrlRequest* request;
-        Entry* next;
-    };
     CQXCriticalSection lock;   // guards completed
     CUrlWorker* worker;
-    Entry* completedHead;
-    Entry* completedTail;
+    CQXPointerList completed;  // finished requests, oldest first
     UrlRequestCallback callback;
 };
 

@@ -53,6 +53,16 @@ void ApplyCredentials(HINTERNET handle, ReadCredentialsProc reader, DWORD userOp
     SecureZeroMemory(password, sizeof(password));
 }
 
+// Traces the failure of a WinInet call with the place where it was noticed;
+// returns the call's error.
+DWORD TraceCallFailure(const char* call, int line)
+{
+    DWORD error = GetLastError();
+    TraceLine().Append("RAUrl ").Append(call).Append(" call failed with ").AppendNumber(static_cast<long>(error))
+        .AppendPlace(line).Write(TraceError);
+    return error;
+}
+
 // Reads the fault-report address override of the current user (empty when absent).
 void ReadErrorReportUrl(char* buffer)
 {
@@ -67,8 +77,12 @@ void ReadErrorReportUrl(char* buffer)
         buffer[0] = '\0';
         return;
     }
-    // A REG_SZ may lack its terminator.
-    buffer[size < kErrorReportUrlBufferSize ? size : kErrorReportUrlBufferSize - 1] = '\0';
+    // A REG_SZ may lack its terminator; an address that does not fit whole
+    // counts as absent rather than cut.
+    if (size < kErrorReportUrlBufferSize)
+        buffer[size] = '\0';
+    else if (buffer[kErrorReportUrlBufferSize - 1] != '\0')
+        buffer[0] = '\0';
 }
 
 }  // namespace
@@ -222,7 +236,7 @@ void CUrlWinInetWorker::ProcessRequest(CUrlRequest* request, Credentials* rememb
 DWORD CUrlWinInetWorker::Exchange(CUrlRequest* request, Credentials* remembered)
 {
     DWORD securityFlags = request->IsSecure() ? INTERNET_FLAG_SECURE : 0;
-    TraceLine().Append("RAUrl tried to open url : ").AppendUrlWithoutQuery(request->Url())
+    TraceLine().Append("RAUrl tried to open url : ").AppendSiteWithoutSecrets(request->Url())
         .Append(" Secure flag : ").AppendNumber(securityFlags ? 1 : 0).Write(TraceInformation);
 
     // The working copy holds the whole URL: nothing is sent cut. It carries
@@ -254,17 +268,14 @@ DWORD CUrlWinInetWorker::Exchange(CUrlRequest* request, Credentials* remembered)
         if (slash[1])
             object = slash + 1;
     }
-    TraceLine().Append("RAUrl tried to connect to server ").Append(host).Append(" Secure flag : ")
+    TraceLine().Append("RAUrl tried to connect to server ").AppendSiteWithoutSecrets(host).Append(" Secure flag : ")
         .AppendNumber(static_cast<long>(securityFlags)).Append(" object : ").AppendUrlWithoutQuery(object)
         .Write(TraceInformation);
 
     INTERNET_PORT port = securityFlags ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
     HINTERNET connect = WinInetConnect(hInternet, host, port);
     if (!connect) {
-        DWORD error = GetLastError();
-        TraceLine().Append("RAUrl InternetConnect() call failed with ").AppendNumber(static_cast<long>(error))
-            .TRACE_PLACE().Write(TraceError);
-        return error;
+        return TraceCallFailure("InternetConnect()", __LINE__);
     }
     if (!StoreHandle(&hConnect, connect))
         return ERROR_INTERNET_OPERATION_CANCELLED;
@@ -291,10 +302,7 @@ DWORD CUrlWinInetWorker::Exchange(CUrlRequest* request, Credentials* remembered)
 
     HINTERNET httpRequest = WinInetOpenRequest(connect, verb, work.object, requestFlags);
     if (!httpRequest) {
-        DWORD error = GetLastError();
-        TraceLine().Append("RAUrl HttpOpenRequest() call failed with ").AppendNumber(static_cast<long>(error))
-            .TRACE_PLACE().Write(TraceError);
-        return error;
+        return TraceCallFailure("HttpOpenRequest()", __LINE__);
     }
     if (!StoreHandle(&hRequest, httpRequest))
         return ERROR_INTERNET_OPERATION_CANCELLED;
@@ -317,10 +325,7 @@ DWORD CUrlWinInetWorker::Exchange(CUrlRequest* request, Credentials* remembered)
         sent = WinInetSendRequest(httpRequest, NULL, 0, NULL, 0);
     }
     if (!sent) {
-        DWORD error = GetLastError();
-        TraceLine().Append("RAUrl HttpSendRequest() call failed with ").AppendNumber(static_cast<long>(error))
-            .TRACE_PLACE().Write(TraceError);
-        return error;
+        return TraceCallFailure("HttpSendRequest()", __LINE__);
     }
 
     DWORD status = 0;

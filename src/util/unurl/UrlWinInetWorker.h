@@ -18,6 +18,8 @@ enum {
     // Connect, send and receive time-outs of each request: a little above the
     // client's 30-second wait. Closing the handles does not abort a blocked
     // send everywhere, so these bound how long Stop waits for the thread.
+    // They cannot bound a name lookup, nor a peer that trickles its headers a
+    // byte at a time; a trickled body ends at the next chunk once cancelled.
     kRequestTimeoutMs = 35000
 };
 
