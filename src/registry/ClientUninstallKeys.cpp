@@ -1,6 +1,52 @@
 #include "registry/ClientUninstallKeys.h"
-#include <windows.h>
+#include "shell/Platform.h"
+#include "suitedata/UninstallEntryValues.h"
+#include "util/BoundedText.h"
+#include "util/Owners.h"
+
+namespace {
+
+const int kProfileNameChars = 256;
+const int kProfileKeyChars = 512;
+const DWORD kEnumerationWindowMs = 20000;
+
+void DeleteEntryBelow(HKEY software)
+{
+    RegDeleteKeyW(software, kClientUninstallPathBelowSoftware);
+}
+
+} // namespace
+
+void RemovePerUserClientUninstallKeys()
+{
+    CRegKey software;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_ALL_ACCESS, software.Receive()) == ERROR_SUCCESS)
+        DeleteEntryBelow(software.Get());
+    software.Close();
+
+    DWORD begin = GetTickCount();
+    for (DWORD index = 0; GetTickCount() - begin <= kEnumerationWindowMs; ++index) {
+        wchar_t profile[kProfileNameChars];
+        DWORD chars = kProfileNameChars;
+        LONG result = RegEnumKeyExW(HKEY_USERS, index, profile, &chars, NULL, NULL, NULL, NULL);
+        if (result == ERROR_MORE_DATA)
+            continue;
+        if (result != ERROR_SUCCESS)
+            break;
+        wchar_t path[kProfileKeyChars];
+        if (!JoinPath(path, kProfileKeyChars, profile, L"Software"))
+            continue;
+        CRegKey profileSoftware;
+        if (RegOpenKeyExW(HKEY_USERS, path, 0, KEY_ALL_ACCESS, profileSoftware.Receive()) == ERROR_SUCCESS)
+            DeleteEntryBelow(profileSoftware.Get());
+    }
+}
 
 void RemoveClientUninstallKeys()
 {
+    CRegKey software;
+    if (RegOpenKey32View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, L"Software", software.Receive()) == ERROR_SUCCESS)
+        DeleteEntryBelow(software.Get());
+    software.Close();
+    RemovePerUserClientUninstallKeys();
 }
