@@ -67,15 +67,26 @@ BOOL ComputeUninstallEntryValues(HINSTANCE instance, const wchar_t* programPath,
 
 void WriteUninstallEntryValues(HKEY entry, const UninstallEntryValues& values)
 {
-    WriteString(entry, L"DisplayName", kUninstallDisplayName);
-    WriteString(entry, L"UninstallString", values.uninstallString);
-    WriteString(entry, L"DisplayIcon", values.displayIcon);
-    WriteString(entry, L"Publisher", kUninstallPublisher);
-    WriteString(entry, L"URLInfoAbout", kUninstallAboutUrl);
-    WriteString(entry, L"HelpLink", kUninstallHelpUrl);
-    WriteString(entry, L"Contact", values.contact);
-    DWORD group = values.installerGroup;
-    RegSetValueExW(entry, L"InstallerGroup", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&group), sizeof(group));
+    for (int i = 0; i < g_uninstallEntryValueCount; ++i) {
+        const UninstallEntryValue& value = g_uninstallEntryValues[i];
+        const wchar_t* text = NULL;
+        switch (value.source) {
+        case FromDisplayName: text = kUninstallDisplayName; break;
+        case FromUninstallCommand: text = values.uninstallString; break;
+        case FromIconLocation: text = values.displayIcon; break;
+        case FromPublisher: text = kUninstallPublisher; break;
+        case FromAboutUrl: text = kUninstallAboutUrl; break;
+        case FromHelpUrl: text = kUninstallHelpUrl; break;
+        case FromContactString: text = values.contact; break;
+        case FromInstallerGroup: {
+            DWORD group = values.installerGroup;
+            RegSetValueExW(entry, value.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&group), sizeof(group));
+            continue;
+        }
+        }
+        if (text)
+            WriteString(entry, value.name, text);
+    }
 }
 
 void RegisterUninstallEntryWith(HKEY machineEntry, const UninstallEntryValues& values)

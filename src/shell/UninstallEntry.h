@@ -22,9 +22,7 @@ struct UninstallEntryValues {
 BOOL ComputeUninstallEntryValues(HINSTANCE instance, const wchar_t* programPath, DWORD installerGroup,
                                  UninstallEntryValues* values);
 
-// Writes the values in their order: "DisplayName", "UninstallString",
-// "DisplayIcon", "Publisher", "URLInfoAbout", "HelpLink", "Contact",
-// "InstallerGroup". Write failures are ignored.
+// Writes the values in the order of g_uninstallEntryValues. Write failures are ignored.
 void WriteUninstallEntryValues(HKEY entry, const UninstallEntryValues& values);
 
 // The decisions after the machine-wide key was (machineEntry != NULL) or was

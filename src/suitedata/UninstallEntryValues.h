@@ -18,3 +18,23 @@ extern const wchar_t kUninstallHelpUrl[];
 
 // Icon resource of the uninstaller that the entry shows (",-103").
 extern const wchar_t kUninstallIconSuffix[];
+
+// Where each value of the entry comes from.
+enum UninstallValueSource {
+    FromDisplayName = 1,
+    FromUninstallCommand,   // the quoted path of the uninstaller
+    FromIconLocation,
+    FromPublisher,
+    FromAboutUrl,
+    FromHelpUrl,
+    FromContactString,      // string 1056
+    FromInstallerGroup,     // REG_DWORD, the writer's group
+};
+
+// The entry's values, in the order they are written.
+struct UninstallEntryValue {
+    const wchar_t* name;
+    UninstallValueSource source;
+};
+extern const UninstallEntryValue g_uninstallEntryValues[];
+extern const int g_uninstallEntryValueCount;
