@@ -14,10 +14,6 @@ using namespace rig;
 
 namespace {
 
-const wchar_t kCanaryDriver[] = L"Qx Canary Driver";
-const wchar_t kCanaryPrinterA[] = L"Qx Canary Printer A";
-const wchar_t kCanaryPrinterB[] = L"Qx Canary Printer B";
-
 class DocumentPrinter : public ::testing::Test {
 protected:
     void SetUp() override

@@ -8,6 +8,11 @@ namespace rig {
 // The suite's printer, its driver and its port, as the suite's installer names them.
 extern const wchar_t kDocumentPrinter[];
 extern const wchar_t kDocumentPrinterPort[];
+// The canaries of the printer part: another vendor's driver and two printers
+// on it, one on FILE: and one on LPT1:.
+extern const wchar_t kCanaryDriver[];
+extern const wchar_t kCanaryPrinterA[];
+extern const wchar_t kCanaryPrinterB[];
 
 // A driver (files of Wine's own printer driver) for environment ("" = this
 // system's own, else e.g. "Windows x64").
