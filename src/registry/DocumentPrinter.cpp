@@ -2,6 +2,7 @@
 #include "shell/Platform.h"
 #include "suitedata/DocumentPrinterNames.h"
 #include "util/BoundedText.h"
+#include "util/HeapBlock.h"
 #include "util/Owners.h"
 #include "util/SystemFolder.h"
 #include <winspool.h>
@@ -43,31 +44,6 @@ private:
     CPrinterHandle(const CPrinterHandle&);
     CPrinterHandle& operator=(const CPrinterHandle&);
     HANDLE handle;
-};
-
-// A block from the process heap, freed when it goes.
-class CHeapBlock {
-public:
-    CHeapBlock() : block(NULL) {}
-    ~CHeapBlock() { Free(); }
-    BYTE* Allocate(DWORD bytes)
-    {
-        Free();
-        block = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes));
-        return block;
-    }
-    BYTE* Get() const { return block; }
-    void Free()
-    {
-        if (block) {
-            HeapFree(GetProcessHeap(), 0, block);
-            block = NULL;
-        }
-    }
-private:
-    CHeapBlock(const CHeapBlock&);
-    CHeapBlock& operator=(const CHeapBlock&);
-    BYTE* block;
 };
 
 enum ListResult {

@@ -2,6 +2,7 @@
 #include "filesystem/FileDeletion.h"
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
+#include "util/HeapBlock.h"
 #include "util/Owners.h"
 
 namespace {
@@ -17,30 +18,6 @@ const wchar_t kAutoexecOld[] = L"autoexec.qxo";
 // A Path that changes between the size query and the read is read again.
 const int kReadAttempts = 3;
 const UINT kBroadcastTimeoutMs = 5000;
-
-// A block from the process heap, freed when it goes.
-class CHeapBuffer {
-public:
-    CHeapBuffer() : block(NULL) {}
-    ~CHeapBuffer() { Free(); }
-    void* Allocate(SIZE_T bytes)
-    {
-        Free();
-        block = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes);
-        return block;
-    }
-    void Free()
-    {
-        if (block) {
-            HeapFree(GetProcessHeap(), 0, block);
-            block = NULL;
-        }
-    }
-private:
-    CHeapBuffer(const CHeapBuffer&);
-    CHeapBuffer& operator=(const CHeapBuffer&);
-    void* block;
-};
 
 // prefix + suite folder + "zenqo\319\;" + suite folder, in upper case.
 BOOL BuildPattern(const wchar_t* prefix, const wchar_t* suiteFolder, wchar_t* pattern)
@@ -77,7 +54,7 @@ void UppercaseAsciiBytes(char* text, DWORD size)
 // Reads a string Path whole: its type and its text, terminated at the size
 // read. FALSE when it is missing, not a string, holds text after an embedded
 // zero (a rewrite would cut it) or keeps changing.
-BOOL ReadWholePath(HKEY key, CHeapBuffer* buffer, wchar_t** text, DWORD* type)
+BOOL ReadWholePath(HKEY key, CHeapBlock* buffer, wchar_t** text, DWORD* type)
 {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         DWORD bytes = 0;
@@ -86,7 +63,7 @@ BOOL ReadWholePath(HKEY key, CHeapBuffer* buffer, wchar_t** text, DWORD* type)
         if (*type != REG_SZ && *type != REG_EXPAND_SZ)
             return FALSE;
         DWORD capacity = bytes + 2 * sizeof(wchar_t);
-        wchar_t* data = static_cast<wchar_t*>(buffer->Allocate(capacity));
+        wchar_t* data = reinterpret_cast<wchar_t*>(buffer->Allocate(capacity));
         if (!data)
             return FALSE;
         DWORD read = capacity;
@@ -173,8 +150,8 @@ BOOL EditAgentEntriesOutOfPath(wchar_t* path, const wchar_t* suiteFolder)
         return FALSE;
     int length = lstrlenW(path);
     int patternLength = lstrlenW(pattern);
-    CHeapBuffer buffer;
-    wchar_t* upper = static_cast<wchar_t*>(buffer.Allocate((length + 1) * sizeof(wchar_t)));
+    CHeapBlock buffer;
+    wchar_t* upper = reinterpret_cast<wchar_t*>(buffer.Allocate((length + 1) * sizeof(wchar_t)));
     if (!upper)
         return FALSE;
     memcpy(upper, path, length * sizeof(wchar_t));
@@ -207,8 +184,8 @@ BOOL EditAgentLineOutOfAutoexec(char* content, DWORD* size, const wchar_t* suite
     UppercaseAsciiBytes(narrow, patternLength);
 
     int length = static_cast<int>(*size);
-    CHeapBuffer buffer;
-    char* upper = static_cast<char*>(buffer.Allocate(length + 1));
+    CHeapBlock buffer;
+    char* upper = reinterpret_cast<char*>(buffer.Allocate(length + 1));
     if (!upper)
         return FALSE;
     memcpy(upper, content, length);
@@ -238,7 +215,7 @@ int RemoveAgentFromSystemPathFor(const wchar_t* suiteFolder)
     CRegKey key;
     if (RegOpenKey32View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, kEnvironmentKey, key.Receive()) != ERROR_SUCCESS)
         return 0;
-    CHeapBuffer buffer;
+    CHeapBlock buffer;
     wchar_t* path = NULL;
     DWORD type = REG_NONE;
     if (!ReadWholePath(key.Get(), &buffer, &path, &type))
@@ -283,8 +260,8 @@ int RemoveAgentFromAutoexecFor(CUnInstallDlg* dlg, const wchar_t* suiteFolder, c
         return 0;
     if (size.LowPart == 0)
         return 1;
-    CHeapBuffer buffer;
-    char* content = static_cast<char*>(buffer.Allocate(size.LowPart + 1));
+    CHeapBlock buffer;
+    char* content = reinterpret_cast<char*>(buffer.Allocate(size.LowPart + 1));
     if (!content)
         return 0;
     DWORD read = 0;

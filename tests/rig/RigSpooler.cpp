@@ -44,6 +44,27 @@ std::vector<BYTE> Enumerate(DWORD flags, DWORD* count)
     return block;
 }
 
+// TRUE when a level-1 listing (whose entries start with their name) holds name, ignoring case.
+template <typename Enumerate>
+bool Lists(const std::wstring& name, Enumerate enumerate)
+{
+    DWORD needed = 0;
+    DWORD count = 0;
+    enumerate(NULL, 0, &needed, &count);
+    if (!needed)
+        return false;
+    std::vector<BYTE> block(needed);
+    if (!enumerate(block.data(), needed, &needed, &count))
+        return false;
+    // DRIVER_INFO_1W and PORT_INFO_1W are both a single name pointer.
+    const LPWSTR* names = reinterpret_cast<const LPWSTR*>(block.data());
+    for (DWORD i = 0; i < count; ++i) {
+        if (names[i] && lstrcmpiW(names[i], name.c_str()) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool AddDriver(const std::wstring& name, const std::wstring& environment)
@@ -92,38 +113,16 @@ bool PrinterExists(const std::wstring& name)
 
 bool DriverExists(const std::wstring& name, const std::wstring& environment)
 {
-    DWORD needed = 0;
-    DWORD count = 0;
-    EnumPrinterDriversW(NULL, EnvironmentOrNull(environment), 1, NULL, 0, &needed, &count);
-    if (!needed)
-        return false;
-    std::vector<BYTE> block(needed);
-    if (!EnumPrinterDriversW(NULL, EnvironmentOrNull(environment), 1, block.data(), needed, &needed, &count))
-        return false;
-    const DRIVER_INFO_1W* drivers = reinterpret_cast<const DRIVER_INFO_1W*>(block.data());
-    for (DWORD i = 0; i < count; ++i) {
-        if (drivers[i].pName && lstrcmpiW(drivers[i].pName, name.c_str()) == 0)
-            return true;
-    }
-    return false;
+    return Lists(name, [&](BYTE* block, DWORD bytes, DWORD* needed, DWORD* count) {
+        return EnumPrinterDriversW(NULL, EnvironmentOrNull(environment), 1, block, bytes, needed, count);
+    });
 }
 
 bool PortExists(const std::wstring& name)
 {
-    DWORD needed = 0;
-    DWORD count = 0;
-    EnumPortsW(NULL, 1, NULL, 0, &needed, &count);
-    if (!needed)
-        return false;
-    std::vector<BYTE> block(needed);
-    if (!EnumPortsW(NULL, 1, block.data(), needed, &needed, &count))
-        return false;
-    const PORT_INFO_1W* ports = reinterpret_cast<const PORT_INFO_1W*>(block.data());
-    for (DWORD i = 0; i < count; ++i) {
-        if (ports[i].pName && lstrcmpiW(ports[i].pName, name.c_str()) == 0)
-            return true;
-    }
-    return false;
+    return Lists(name, [](BYTE* block, DWORD bytes, DWORD* needed, DWORD* count) {
+        return EnumPortsW(NULL, 1, block, bytes, needed, count);
+    });
 }
 
 void DeletePrinterIfPresent(const std::wstring& name)
