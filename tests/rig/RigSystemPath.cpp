@@ -17,10 +17,15 @@ namespace {
 const wchar_t kPart[] = L"path";
 const wchar_t kEnvironment[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
+// Appended to the system's own Path, as the agent's installer does, with
+// one more entry after them.
 bool InstallPath()
 {
-    return WriteMachinePath(REG_EXPAND_SZ, L"%SystemRoot%\\system32;%SystemRoot%;" + AgentPathEntries() + L";"
-                                               + ToolsPathEntry() + L";C:\\Qx\\Bin");
+    unsigned long type = REG_EXPAND_SZ;
+    std::wstring path = ReadMachinePath(&type);
+    if (path.empty())
+        path = L"%SystemRoot%\\system32;%SystemRoot%";
+    return WriteMachinePath(REG_EXPAND_SZ, path + L";" + AgentPathEntries() + L";" + ToolsPathEntry() + L";C:\\Qx\\Bin");
 }
 
 bool PathHoldsEntry(const std::wstring& entry)
