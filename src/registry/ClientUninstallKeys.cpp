@@ -3,6 +3,7 @@
 #include "suitedata/UninstallEntryValues.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 
 namespace {
 
@@ -10,9 +11,19 @@ const int kProfileNameChars = 256;
 const int kProfileKeyChars = 512;
 const DWORD kEnumerationWindowMs = 20000;
 
-void DeleteEntryBelow(HKEY software)
+// softwarePath names the opened "Software" key below root, for the log.
+void DeleteEntryBelow(HKEY software, HKEY root, REGSAM view, const wchar_t* softwarePath)
 {
-    RegDeleteKeyW(software, kClientUninstallPathBelowSoftware);
+    LONG result = RegDeleteKeyW(software, kClientUninstallPathBelowSoftware);
+    if (result == ERROR_FILE_NOT_FOUND || !IsRemovalLogOpen())
+        return;
+    wchar_t entry[kProfileKeyChars];
+    if (!JoinPath(entry, kProfileKeyChars, softwarePath, kClientUninstallPathBelowSoftware))
+        return;
+    if (result == ERROR_SUCCESS)
+        LogRemovalKey(ActionRemoved, root, view, entry);
+    else if (result == ERROR_ACCESS_DENIED)
+        LogRemovalKey(ActionKept, root, view, entry, L"holds subkeys");
 }
 
 } // namespace
@@ -21,7 +32,7 @@ void RemovePerUserClientUninstallKeys()
 {
     CRegKey software;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_ALL_ACCESS, software.Receive()) == ERROR_SUCCESS)
-        DeleteEntryBelow(software.Get());
+        DeleteEntryBelow(software.Get(), HKEY_CURRENT_USER, 0, L"Software");
     software.Close();
 
     DWORD begin = GetTickCount();
@@ -38,7 +49,7 @@ void RemovePerUserClientUninstallKeys()
             continue;
         CRegKey profileSoftware;
         if (RegOpenKeyExW(HKEY_USERS, path, 0, KEY_ALL_ACCESS, profileSoftware.Receive()) == ERROR_SUCCESS)
-            DeleteEntryBelow(profileSoftware.Get());
+            DeleteEntryBelow(profileSoftware.Get(), HKEY_USERS, 0, path);
     }
 }
 
@@ -46,7 +57,7 @@ void RemoveClientUninstallKeys()
 {
     CRegKey software;
     if (RegOpenKey32View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, L"Software", software.Receive()) == ERROR_SUCCESS)
-        DeleteEntryBelow(software.Get());
+        DeleteEntryBelow(software.Get(), HKEY_LOCAL_MACHINE, Wow64ViewFlag(KEY_WOW64_32KEY), L"Software");
     software.Close();
     RemovePerUserClientUninstallKeys();
 }

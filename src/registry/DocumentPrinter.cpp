@@ -4,6 +4,7 @@
 #include "util/BoundedText.h"
 #include "util/HeapBlock.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "util/SystemFolder.h"
 #include <winspool.h>
 
@@ -202,15 +203,24 @@ void RemoveDocumentPrinterOn(const wchar_t* printerName, PrinterFamily family)
     if (printer.Open(printerName, PRINTER_ALL_ACCESS)) {
         BOOL wasDefault = IsDocumentPrinterDefault(family);
         BOOL deleted = DeletePrinter(printer.Get());
+        DWORD error = GetLastError();
         printer.Close();
+        if (deleted)
+            LogRemoval(ActionRemoved, KindPrinter, printerName);
+        else
+            LogRemovalFailure(KindPrinter, printerName, error);
         // A printer that stayed is still the default: nothing to repair.
         if (deleted && wasDefault)
             ReplaceDefaultPrinter(printerName, family);
     }
-    if (NoPrinterUsesDriver(printerName))
-        DeleteDocumentPrinterDriver(printerName);
-    if (NoPrinterUsesPort(kDocumentPrinterPort))
-        DeletePrinterPort(kDocumentPrinterPort);
+    if (!NoPrinterUsesDriver(printerName))
+        LogRemoval(ActionKept, KindDriver, printerName, L"used by another printer");
+    else if (DeleteDocumentPrinterDriver(printerName))
+        LogRemoval(ActionRemoved, KindDriver, printerName);
+    if (!NoPrinterUsesPort(kDocumentPrinterPort))
+        LogRemoval(ActionKept, KindPort, kDocumentPrinterPort, L"used by another printer");
+    else if (DeletePrinterPort(kDocumentPrinterPort))
+        LogRemoval(ActionRemoved, KindPort, kDocumentPrinterPort);
 }
 
 BOOL DeleteDocumentPrinterDriver(const wchar_t* driverName)

@@ -1,6 +1,7 @@
 #include "registry/OfficeAddins.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 
 namespace {
 
@@ -18,11 +19,18 @@ void RemoveAddinOfVersion(const wchar_t* version)
     CRegKey addin;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, addin.Receive()) != ERROR_SUCCESS)
         return;
-    RegDeleteValueW(addin.Get(), L"AutoLoad");
-    RegDeleteValueW(addin.Get(), L"Path");
+    const wchar_t* values[] = {L"AutoLoad", L"Path"};
+    for (const wchar_t* value : values) {
+        if (RegDeleteValueW(addin.Get(), value) == ERROR_SUCCESS)
+            LogRemovalValue(ActionRemoved, HKEY_CURRENT_USER, 0, path, value);
+    }
     addin.Close();
     // A plain deletion: a key that holds subkeys stays.
-    RegDeleteKeyW(HKEY_CURRENT_USER, path);
+    LONG result = RegDeleteKeyW(HKEY_CURRENT_USER, path);
+    if (result == ERROR_SUCCESS)
+        LogRemovalKey(ActionRemoved, HKEY_CURRENT_USER, 0, path);
+    else if (result == ERROR_ACCESS_DENIED)
+        LogRemovalKey(ActionKept, HKEY_CURRENT_USER, 0, path, L"holds subkeys");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "util/BoundedText.h"
 #include "util/HeapBlock.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 
 namespace {
 
@@ -128,6 +129,16 @@ BOOL ReplaceFileContent(CUnInstallDlg* dlg, const wchar_t* target, const char* c
     return TRUE;
 }
 
+// One log line for the entries taken out of where: "where: entries".
+void LogAgentEntries(const wchar_t* where, const wchar_t* entries)
+{
+    wchar_t line[kPatternChars + kFolderChars];
+    if (!IsRemovalLogOpen() || !BoundedCopy(line, ArraySize(line), where) || !BoundedAppend(line, ArraySize(line), L": "))
+        return;
+    BoundedAppend(line, ArraySize(line), entries);
+    LogRemoval(ActionRemoved, KindPathEntry, line);
+}
+
 } // namespace
 
 BOOL GetSuiteFolderOfProgram(wchar_t* folder, int capacity)
@@ -143,7 +154,7 @@ BOOL GetSuiteFolderOfProgram(wchar_t* folder, int capacity)
     return BoundedCopy(folder, capacity, path);
 }
 
-BOOL EditAgentEntriesOutOfPath(wchar_t* path, const wchar_t* suiteFolder)
+BOOL EditAgentEntriesOutOfPath(wchar_t* path, const wchar_t* suiteFolder, wchar_t* removed, int removedCapacity)
 {
     wchar_t pattern[kPatternChars];
     if (!path || !BuildPattern(L"", suiteFolder, pattern))
@@ -163,6 +174,10 @@ BOOL EditAgentEntriesOutOfPath(wchar_t* path, const wchar_t* suiteFolder)
     });
     if (start < 0)
         return FALSE;
+    if (removed && removedCapacity > patternLength) {
+        memcpy(removed, path + start, patternLength * sizeof(wchar_t));
+        removed[patternLength] = L'\0';
+    }
     int cut = start > 0 ? start - 1 : 0;
     memmove(path + cut, path + start + patternLength, (length - start - patternLength + 1) * sizeof(wchar_t));
     return TRUE;
@@ -220,12 +235,17 @@ int RemoveAgentFromSystemPathFor(const wchar_t* suiteFolder)
     DWORD type = REG_NONE;
     if (!ReadWholePath(key.Get(), &buffer, &path, &type))
         return 1;
-    if (!EditAgentEntriesOutOfPath(path, suiteFolder))
+    wchar_t removed[kPatternChars] = L"";
+    if (!EditAgentEntriesOutOfPath(path, suiteFolder, removed, kPatternChars))
         return 1;
     DWORD bytes = static_cast<DWORD>((lstrlenW(path) + 1) * sizeof(wchar_t));
-    if (RegSetValueExW(key.Get(), L"Path", 0, type, reinterpret_cast<const BYTE*>(path), bytes) != ERROR_SUCCESS)
+    LONG written = RegSetValueExW(key.Get(), L"Path", 0, type, reinterpret_cast<const BYTE*>(path), bytes);
+    if (written != ERROR_SUCCESS) {
+        LogRemovalFailure(KindPathEntry, L"Path", written);
         return 0;
+    }
     key.Close();
+    LogAgentEntries(L"Path", removed);
     DWORD_PTR answer = 0;
     SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"),
                         SMTO_ABORTIFHUNG, kBroadcastTimeoutMs, &answer);
@@ -271,5 +291,12 @@ int RemoveAgentFromAutoexecFor(CUnInstallDlg* dlg, const wchar_t* suiteFolder, c
     DWORD newSize = read;
     if (!EditAgentLineOutOfAutoexec(content, &newSize, suiteFolder))
         return 1;
-    return ReplaceFileContent(dlg, autoexecPath, content, newSize) ? 1 : 0;
+    if (!ReplaceFileContent(dlg, autoexecPath, content, newSize)) {
+        LogRemovalFailure(KindPathEntry, autoexecPath, GetLastError());
+        return 0;
+    }
+    wchar_t entries[kPatternChars];
+    if (BuildPattern(L"", suiteFolder, entries))
+        LogAgentEntries(autoexecPath, entries);
+    return 1;
 }

@@ -32,8 +32,10 @@ BOOL GetSuiteFolderOfProgram(wchar_t* folder, int capacity);
 // Removes the first occurrence of the agent's entries from a Path text that
 // starts at the text's start or after a ";" and ends at a ";" or the text's
 // end, together with the ";" in front of it. Matching ignores case; what stays
-// keeps its case. TRUE when the text changed.
-BOOL EditAgentEntriesOutOfPath(wchar_t* path, const wchar_t* suiteFolder);
+// keeps its case. TRUE when the text changed; removed then holds the entries
+// as they stood (when given and large enough).
+BOOL EditAgentEntriesOutOfPath(wchar_t* path, const wchar_t* suiteFolder, wchar_t* removed = NULL,
+                               int removedCapacity = 0);
 
 // The same for the 8-bit content of autoexec.bat (system code page): the
 // first "\r\nset path=%PATH%;" + entries that ends at a line break or the end

@@ -31,6 +31,39 @@ void RunUnattended(const std::wstring& program = L"")
     ASSERT_TRUE(run.Wait(30000));
 }
 
+// The removal log of a run, kept in a file that the run's environment names.
+class RunLog {
+public:
+    RunLog() : path(TestBinFile(L"system-cleanup-log.txt"))
+    {
+        DeleteFileW(path.c_str());
+        SetEnvironmentVariableW(L"QXCLIUN_LOG", path.c_str());
+    }
+    ~RunLog()
+    {
+        SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
+        DeleteFileW(path.c_str());
+    }
+    // TRUE when a line holds "action<TAB>kind<TAB>what" (and detail, when
+    // given), ignoring ASCII case: key names are logged as the registry spells them.
+    bool Has(const std::string& action, const std::string& kind, const std::wstring& what, const std::string& detail = "")
+    {
+        std::string line = "\t" + action + "\t" + kind + "\t" + std::string(what.begin(), what.end());
+        if (!detail.empty())
+            line += "\t" + detail;
+        return Upper(ReadTextFile(path)).find(Upper(line + "\r\n")) != std::string::npos;
+    }
+    std::string Text() { return ReadTextFile(path); }
+private:
+    static std::string Upper(std::string text)
+    {
+        for (char& c : text)
+            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        return text;
+    }
+    std::wstring path;
+};
+
 void ExpectNoSuiteTraceLeft()
 {
     for (const rig::Trace& t : rig::Inventory()) {
@@ -53,8 +86,17 @@ TEST_F(SystemCleanup, Windows7RemovesPrinterPathEntriesAddinsAndEntries)
 {
     std::wstring pathBefore = rig::ReadMachinePath(NULL);
     ASSERT_TRUE(rig::SetDefaultPrinterDevice(std::wstring(rig::kDocumentPrinter) + L",winspool," + rig::kDocumentPrinterPort));
+    RunLog log;
 
     RunUnattended();
+
+    EXPECT_TRUE(log.Has("removed", "printer", rig::kDocumentPrinter)) << log.Text();
+    EXPECT_TRUE(log.Has("removed", "driver", rig::kDocumentPrinter));
+    EXPECT_TRUE(log.Has("removed", "port", rig::kDocumentPrinterPort));
+    EXPECT_TRUE(log.Has("removed", "path-entry", L"Path: " + rig::AgentPathEntries()));
+    EXPECT_TRUE(log.Has("removed", "key", L"HKU\\.DEFAULT\\" + kEntry));
+    EXPECT_TRUE(log.Has("kept", "key", L"HKCU\\Software\\Microsoft\\Office\\12.0\\PowerPoint\\AddIns\\ZenqoPD",
+                        "holds subkeys"));
 
     ExpectNoSuiteTraceLeft();
     // Exactly the agent's entries went; the rest keeps its text, case and type.
@@ -86,8 +128,12 @@ TEST_F(SystemCleanup, DriverAndPortThatOtherPrintersUseStay)
     // One canary printer more on the suite's driver and another on its port.
     ASSERT_TRUE(rig::AddPrinterOn(L"Qx Shares The Driver", L"FILE:", rig::kDocumentPrinter));
     ASSERT_TRUE(rig::AddPrinterOn(L"Qx Shares The Port", rig::kDocumentPrinterPort, rig::kCanaryDriver));
+    RunLog log;
 
     RunUnattended();
+
+    EXPECT_TRUE(log.Has("kept", "driver", rig::kDocumentPrinter, "used by another printer")) << log.Text();
+    EXPECT_TRUE(log.Has("kept", "port", rig::kDocumentPrinterPort, "used by another printer"));
 
     EXPECT_FALSE(rig::PrinterExists(rig::kDocumentPrinter));
     EXPECT_TRUE(rig::DriverExists(rig::kDocumentPrinter));
