@@ -85,6 +85,69 @@ TEST(ClientUninstallKeys, GoFromTheMachineTheUserAndEveryLoadedProfile)
     }
 }
 
+// A profile hive of another user, saved to a file; loaded under HKEY_USERS
+// while the object lives when asked to.
+class ProfileHive {
+public:
+    ProfileHive() : folder(L"profile-hive"), file(folder / L"ntuser.hiv"), loaded(false)
+    {
+        EnablePrivilege(SE_BACKUP_NAME);
+        EnablePrivilege(SE_RESTORE_NAME);
+        const std::wstring source = L"Software\\QxHiveSource";
+        DeleteRegTreeIn(HKEY_CURRENT_USER, source);
+        saved = SetRegString(HKEY_CURRENT_USER, source + L"\\" + kEntry, L"DisplayName", L"Zenqo");
+        HKEY key = NULL;
+        if (saved && RegOpenKeyExW(HKEY_CURRENT_USER, source.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            saved = RegSaveKeyW(key, file.c_str(), NULL) == ERROR_SUCCESS;
+            RegCloseKey(key);
+        }
+        DeleteRegTreeIn(HKEY_CURRENT_USER, source);
+    }
+    ~ProfileHive() { Unload(); }
+    bool Saved() const { return saved; }
+    bool Load()
+    {
+        loaded = RegLoadKeyW(HKEY_USERS, kName, file.c_str()) == ERROR_SUCCESS;
+        return loaded;
+    }
+    void Unload()
+    {
+        if (loaded)
+            RegUnLoadKeyW(HKEY_USERS, kName);
+        loaded = false;
+    }
+    bool HasEntry() const { return RegKeyExists(HKEY_USERS, std::wstring(kName) + L"\\" + kEntry); }
+
+private:
+    static void EnablePrivilege(const wchar_t* name)
+    {
+        HANDLE token = NULL;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+            return;
+        TOKEN_PRIVILEGES privileges = {1, {{{0, 0}, SE_PRIVILEGE_ENABLED}}};
+        if (LookupPrivilegeValueW(NULL, name, &privileges.Privileges[0].Luid))
+            AdjustTokenPrivileges(token, FALSE, &privileges, 0, NULL, NULL);
+        CloseHandle(token);
+    }
+    static constexpr const wchar_t* kName = L"QxSecondUser";
+    ScratchFolder folder;
+    std::wstring file;
+    bool saved = false;
+    bool loaded;
+};
+
+TEST(ClientUninstallKeys, GoFromAProfileOnlyWhileItIsLoaded)
+{
+    ProfileHive notLoaded;
+    ASSERT_TRUE(notLoaded.Saved());
+    RemoveClientUninstallKeys();
+    ASSERT_TRUE(notLoaded.Load());
+    EXPECT_TRUE(notLoaded.HasEntry());
+
+    RemoveClientUninstallKeys();
+    EXPECT_FALSE(notLoaded.HasEntry());
+}
+
 TEST(ClientUninstallKeys, EntryWithASubkeyStays)
 {
     ASSERT_TRUE(CreateRegKey(HKEY_CURRENT_USER, kEntry + L"\\Extra"));
