@@ -1,6 +1,7 @@
 #include "shell/DeleteAfterExit.h"
 #include "filesystem/FileDeletion.h"
 #include "util/BoundedText.h"
+#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
 #include <new>
 #include <stdlib.h>
@@ -98,7 +99,7 @@ void DeleteAfterExit(const wchar_t* commandLine)
         CloseHandle(process);
     }
     // The process has ended but may not have let go of its file yet.
-    Sleep(kReleaseWaitMs);
+    SleepPrescribed(kReleaseWaitMs);
 
     // The deletion primitives work on a run's state object; here it only
     // names this program, which is never deleted, and collects what could
@@ -114,7 +115,7 @@ void DeleteAfterExit(const wchar_t* commandLine)
         // A folder goes only when it is empty.
         DeleteInstalledFile(run, folders[i]);
         if (retry[i] && FolderExists(folders[i])) {
-            Sleep(kFolderRetryMs);
+            SleepPrescribed(kFolderRetryMs);
             DeleteInstalledFile(run, folders[i]);
         }
     }
