@@ -8,5 +8,9 @@ extern const RigPart kUninstallerPart;
 extern const RigPart kMsiPackagesPart;
 extern const RigPart kInstallRecordsPart;
 extern const RigPart kAgentPart;
+extern const RigPart kPrinterPart;
+extern const RigPart kSystemPathPart;
+extern const RigPart kOfficePart;
+extern const RigPart kClientEntriesPart;
 
 } // namespace rig
