@@ -1,6 +1,7 @@
 #include "remoteaccess/AgentServiceControl.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "util/SystemFolder.h"
 
 namespace {
@@ -51,6 +52,9 @@ BOOL StopAndDeleteService(const wchar_t* serviceName)
         return FALSE;
     SERVICE_STATUS status;
     ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
-    DeleteService(service.Get());
+    if (DeleteService(service.Get()))
+        LogRemoval(ActionRemoved, KindService, serviceName);
+    else
+        LogRemovalFailure(KindService, serviceName, GetLastError());
     return TRUE;
 }

@@ -5,6 +5,7 @@
 #include "remoteaccess/ProcessLookup.h"
 #include "shell/Platform.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
 
 namespace {
@@ -39,7 +40,7 @@ BOOL RemoveAgentService()
     if (!CanRemoveService(kAgentService))
         return FALSE;
     StartNetStop(kAgentService);
-    Sleep(kStopGraceMs);
+    SleepPrescribed(kStopGraceMs);
     return StopAndDeleteService(kAgentService);
 }
 
@@ -62,7 +63,8 @@ void StopRemoteAccessAgent(CUnInstallDlg* dlg)
         dlg->hAgentAppProcess = FindProcessByName(kAgentAppProcess);
     }
 
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSafeBootKey);
+    if (RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSafeBootKey) == ERROR_SUCCESS)
+        LogRemovalKey(ActionRemoved, HKEY_LOCAL_MACHINE, 0, kSafeBootKey);
 
     // Posted, not sent: the agent is not waited for here.
     HWND agentWindow = FindWindowW(kAgentWindowClass, kAgentWindowTitle);
@@ -73,7 +75,7 @@ void StopRemoteAccessAgent(CUnInstallDlg* dlg)
 
     BOOL unregister;
     if (IsWin9xFamily()) {
-        Sleep(kStopGraceMs);
+        SleepPrescribed(kStopGraceMs);
         RemoveAgentRunServicesEntry();
         unregister = TRUE;
     } else {
@@ -97,15 +99,19 @@ void WaitForAgentProcesses(CUnInstallDlg* dlg)
         processes[count++] = dlg->hAgentPanelProcess;
     if (dlg && dlg->hAgentAppProcess)
         processes[count++] = dlg->hAgentAppProcess;
-    if (count == 0)
-        Sleep(kProcessWaitMs);
-    else
-        WaitForMultipleObjects(count, processes, TRUE, kProcessWaitMs);
+    if (count == 0) {
+        SleepPrescribed(kProcessWaitMs);
+        return;
+    }
+    DWORD start = GetTickCount();
+    WaitForMultipleObjects(count, processes, TRUE, kProcessWaitMs);
+    NotePrescribedWait(GetTickCount() - start);
 }
 
 void RemoveAgentRunServicesEntry()
 {
     CRegKey runServices;
-    if (RegOpenKey32View(KEY_SET_VALUE, HKEY_LOCAL_MACHINE, kRunServicesKey, runServices.Receive()) == ERROR_SUCCESS)
-        RegDeleteValueW(runServices.Get(), kRunServicesValue);
+    if (RegOpenKey32View(KEY_SET_VALUE, HKEY_LOCAL_MACHINE, kRunServicesKey, runServices.Receive()) == ERROR_SUCCESS
+        && RegDeleteValueW(runServices.Get(), kRunServicesValue) == ERROR_SUCCESS)
+        LogRemovalValue(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, kRunServicesKey, kRunServicesValue);
 }

@@ -4,6 +4,7 @@
 #include "remoteaccess/RaConfigStore.h"
 #include "remoteaccess/RaScrambler.h"
 #include "util/BoundedText.h"
+#include "util/RemovalLog.h"
 #include "util/UrlSettings.h"
 #include "util/WinInetBinding.h"
 #include "util/unurl/UrlMgr.h"
@@ -112,8 +113,12 @@ void CRAHost::UnregisterHost()
     pendingRequest = NULL;
     pendingOperation = HostOpUnregister;
     useSecure = ReadRaUnsigned("SupportSSL", 0) == 1 || siteSchemeSecure;
+    answerResult = 0;
     DWORD submitted = g_UrlMgr.SubmitUrl(&pendingRequest, url, useSecure);
-    SecureZeroMemory(url, sizeof(url));
+    // Only the address goes on living here: the query carries the passwords and the token.
+    char* query = strchr(url, '?');
+    if (query)
+        SecureZeroMemory(query, sizeof(url) - (query - url));
     if (submitted != 0) {
         pendingRequest = NULL;
         pendingOperation = HostOpNone;
@@ -125,9 +130,10 @@ void CRAHost::UnregisterHost()
     while (!done) {
         if (GetTickCount() - start > kAnswerWaitMs)
             break;
-        Sleep(kPumpIntervalMs);
+        SleepPrescribed(kPumpIntervalMs);
         g_UrlMgr.Pump();
     }
+    LogRemovalRequest(url, done ? answerResult : WAIT_TIMEOUT);
 
     pendingRequest = NULL;
     pendingOperation = HostOpNone;

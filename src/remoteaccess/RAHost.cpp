@@ -7,6 +7,7 @@ CRAHost::CRAHost()
       useSecure(0),
       pendingRequest(NULL),
       done(0),
+      answerResult(0),
       pendingOperation(HostOpNone),
       statusRecords(NULL),
       statusCount(0),
@@ -54,6 +55,9 @@ void OnHostResponse(CUrlRequest* request, DWORD value, BYTE* data)
     if (!host || !host->pendingRequest || host->pendingRequest != request)
         return;
     if (host->pendingOperation == HostOpUnregister) {
+        // A failure comes without data and with its error code; a success
+        // with an empty body without data and with length 0.
+        host->answerResult = !data && value != 0 ? value : 0;
         host->pendingRequest = NULL;
         host->pendingOperation = HostOpNone;
         host->done = 1;

@@ -47,6 +47,7 @@ public:
     int useSecure;                        // the request goes over TLS
     CUrlRequest* pendingRequest;          // identity of the awaited request; never dereferenced
     int done;                             // set by OnHostResponse
+    DWORD answerResult;                   // 0, or the error the request service reported
     int pendingOperation;                 // a HostOperation
     StatusRecord* statusRecords;          // kStatusRecordCapacity records, or NULL
     DWORD statusCount;

@@ -3,6 +3,7 @@
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -77,17 +78,30 @@ Number ReadNumber(const char* name, Number defaultValue, const char* format)
     return value;
 }
 
-} // namespace
-
-HKEY OpenRaKey(const char* subKey, BOOL create)
+// The store's key, or its subKey, below HKEY_LOCAL_MACHINE. FALSE when it does not fit.
+BOOL StorePath(const char* subKey, char* path)
 {
-    char path[kStorePathChars];
     BOOL fitted = BoundedCopyA(path, kStorePathChars, kStoreKey);
     if (subKey && subKey[0]) {
         fitted = BoundedAppendA(path, kStorePathChars, "\\") && fitted;
         fitted = BoundedAppendA(path, kStorePathChars, subKey) && fitted;
     }
-    if (!fitted)
+    return fitted;
+}
+
+// The same as wide text, for the removal log.
+BOOL WideStorePath(const char* subKey, wchar_t* path)
+{
+    char narrow[kStorePathChars];
+    return StorePath(subKey, narrow) && MultiByteToWideChar(CP_ACP, 0, narrow, -1, path, kStorePathChars) > 0;
+}
+
+} // namespace
+
+HKEY OpenRaKey(const char* subKey, BOOL create)
+{
+    char path[kStorePathChars];
+    if (!StorePath(subKey, path))
         return NULL;
     HKEY key = NULL;
     if (!create)
@@ -149,9 +163,19 @@ int DeleteRaSubkey(const char* name)
     if (!name || !name[0])
         return 1;
     CRegKey store(OpenRaKey(NULL, FALSE));
+    if (!store.IsOpen())
+        return 1;
     // A plain deletion: it fails, and leaves the key, when the subkey has subkeys.
-    if (store.IsOpen())
-        RegDeleteKeyA(store.Get(), name);
+    LONG status = RegDeleteKeyA(store.Get(), name);
+    wchar_t path[kStorePathChars];
+    if (status == ERROR_FILE_NOT_FOUND || !IsRemovalLogOpen() || !WideStorePath(name, path))
+        return 1;
+    if (status == ERROR_SUCCESS)
+        LogRemovalKey(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path);
+    else if (status == ERROR_ACCESS_DENIED)
+        LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, L"holds subkeys");
+    else
+        LogRemovalFailure(KindKey, path, status);
     return 1;
 }
 

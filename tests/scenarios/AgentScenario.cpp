@@ -267,8 +267,23 @@ TEST_F(AgentScenario, TheFirstFormCarriesTheSiteAndTheHostPartByPart)
     WriteSettings(rig::RegisteredHost(L"127.0.0.95"));
     ASSERT_TRUE(StartAgentService());
     InstallTraceLibrary();
+    ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, kSafeBootKey));
+    const std::wstring logPath = TestBinFile(L"agent-removal-log.txt");
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", logPath.c_str());
 
     RunToFinish(L"win10");
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
+
+    // The removal log names what went and where the request went, without its query.
+    std::string log = ReadTextFile(logPath);
+    for (const char* line : {"\tsent\trequest\thttp://127.0.0.95/127/r.php\tstatus 0\r\n",
+                             "\tremoved\tservice\tqxnthost\r\n",
+                             "\tremoved\tkey\tHKLM\\SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Network\\qxnthost\r\n",
+                             "\tremoved\tkey\tHKLM(32)\\SOFTWARE\\Zenqo\\Config\\RA\\test\r\n",
+                             "\tremoved\tkey\tHKLM(32)\\SOFTWARE\\Zenqo\\Config\\RA\\General\r\n",
+                             "\tremoved\tkey\tHKLM(32)\\SOFTWARE\\Zenqo\\Config\\RA\\Applications\r\n"})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << log;
+    EXPECT_EQ(std::string::npos, log.find("AT=UR")) << log;
 
     std::vector<FakeWebRequest> requests = web.Requests();
     ASSERT_EQ(1u, requests.size());
