@@ -83,6 +83,8 @@ void StopRemoteAccessAgent(CUnInstallDlg* dlg)
     }
     if (unregister)
         UnregisterRemoteAccessHost();
+    else
+        LogHostSettingsKept(L"agent service not installed");
 
     if (vista && dlg) {
         WaitForAgentProcesses(dlg);

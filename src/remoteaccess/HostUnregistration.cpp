@@ -80,15 +80,18 @@ void CRAHost::LoadHostSettings()
 
 void CRAHost::UnregisterHost()
 {
-    if (hostNumber == 0 || !siteUrl[0])
+    // The second form needs neither the site id nor the host name.
+    DWORD smt = hostNumber != 0 && siteUrl[0] ? ReadRaUnsigned("ISSMT", 0) : 0;
+    if (hostNumber == 0 || !siteUrl[0] || (smt == 0 && (!siteId[0] || !hostName[0]))) {
+        LogHostSettingsKept(L"no host registration");
         return;
-    DWORD smt = ReadRaUnsigned("ISSMT", 0);
-    if (smt == 0 && (!siteId[0] || !hostName[0]))
-        return;
+    }
 
     char address[kSiteAddressChars];
-    if (!PrepareSiteAddress(siteUrl, address, kSiteAddressChars))
+    if (!PrepareSiteAddress(siteUrl, address, kSiteAddressChars)) {
+        LogHostSettingsKept(L"site address too long");
         return;
+    }
     char token[kTokenChars];
     ReadScrambled("RTN", token, kTokenChars);
 
@@ -106,8 +109,10 @@ void CRAHost::UnregisterHost()
     BOOL built = BuildUnregisterUrl(parts, url, kHostUrlChars);
     SecureZeroMemory(token, sizeof(token));
     // A request that does not fit whole is not sent, and the settings stay.
-    if (!built)
+    if (!built) {
+        LogHostSettingsKept(L"request too long");
         return;
+    }
 
     done = 0;
     pendingRequest = NULL;
@@ -122,6 +127,7 @@ void CRAHost::UnregisterHost()
     if (submitted != 0) {
         pendingRequest = NULL;
         pendingOperation = HostOpNone;
+        LogHostSettingsKept(L"request not sent");
         return;
     }
 
@@ -157,6 +163,12 @@ void CRAHost::CleanupHost()
     FreeStatusRecords(statusRecords);
     statusRecords = NULL;
     statusCount = 0;
+}
+
+void LogHostSettingsKept(const wchar_t* rule)
+{
+    LogRaSubkeyKept("General", rule);
+    LogRaSubkeyKept("Applications", rule);
 }
 
 void UnregisterRemoteAccessHost()

@@ -3,3 +3,6 @@
 // and deletes the local registration settings: one request, answered or
 // timed out within 30 s. Nothing is reported; a failed step is skipped.
 void UnregisterRemoteAccessHost();
+
+// Tells the removal log that the registration settings stay, and why.
+void LogHostSettingsKept(const wchar_t* rule);

@@ -179,6 +179,16 @@ int DeleteRaSubkey(const char* name)
     return 1;
 }
 
+void LogRaSubkeyKept(const char* name, const wchar_t* rule)
+{
+    if (!IsRemovalLogOpen())
+        return;
+    CRegKey subKey(OpenRaKey(name, FALSE));
+    wchar_t path[kStorePathChars];
+    if (subKey.IsOpen() && WideStorePath(name, path))
+        LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, rule);
+}
+
 int ReadRaProxySettings(char* server, char* bypass)
 {
     if (!server || !bypass)

@@ -40,6 +40,10 @@ int WriteRaString(const char* name, const char* text);
 // Always returns 1.
 int DeleteRaSubkey(const char* name);
 
+// Tells the removal log that the store's subkey name stays, and why (when
+// the log is on and the subkey exists).
+void LogRaSubkeyKept(const char* name, const wchar_t* rule);
+
 // The proxy configured for the agent: 1 when "RAProxyEnable" reads as a
 // nonzero 4-byte number and "RAProxyServer" reads into server
 // (kRaProxyServerBytes); bypass (kRaProxyBypassBytes) then holds

@@ -210,11 +210,18 @@ TEST_F(AgentScenario, WithoutTheServiceNothingIsSentAndTheSettingsStay)
     FakeWebService web("noservice", FakeWebOptions("127.0.0.92", "ok"));
     ASSERT_TRUE(web.IsReady());
     WriteSettings(rig::RegisteredHost(L"127.0.0.92"));
+    const std::wstring logPath = TestBinFile(L"agent-removal-log.txt");
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", logPath.c_str());
 
     RunToFinish(L"win10");
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
 
     EXPECT_TRUE(web.Requests().empty());
     EXPECT_TRUE(settingsAfterStageZero);
+    // The removal log says why they stay.
+    std::string log = ReadTextFile(logPath);
+    EXPECT_NE(std::string::npos, log.find("\tkept\tkey\tHKLM(32)\\SOFTWARE\\Zenqo\\Config\\RA\\General"
+                                          "\tagent service not installed\r\n")) << log;
     // Neither agent process was found: the shutdown still gave them 5 s.
     EXPECT_GE(stageZeroMs, 5000u);
 }
