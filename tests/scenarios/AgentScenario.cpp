@@ -110,7 +110,20 @@ protected:
         ASSERT_TRUE(rig::InstallPart(L"uninstaller"));
         ClearRecordedCalls();
     }
-    void TearDown() override { SetReportedVersion(L"qxcliun.exe", L""); }
+    void TearDown() override
+    {
+        SetReportedVersion(L"qxcliun.exe", L"");
+        SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
+    }
+
+    // The runs that follow write the removal log.
+    void KeepRemovalLog()
+    {
+        logPath = TestBinFile(L"agent-removal-log.txt");
+        DeleteFileW(logPath.c_str());
+        SetEnvironmentVariableW(L"QXCLIUN_LOG", logPath.c_str());
+    }
+    std::string RemovalLog() const { return ReadTextFile(logPath); }
 
     // Runs the uninstaller unattended under version to "Finish" and presses it.
     // Notes whether the agent's settings were still there when stage 0 had ended.
@@ -170,6 +183,7 @@ protected:
     std::vector<RecordedCall> callsAfterStageZero;
     std::string traceAfterStageZero;   // what the test trace library beside the program was given
     std::wstring canarySite;
+    std::wstring logPath;
 };
 
 // ---- the agent ------------------------------------------------------------------
@@ -210,16 +224,14 @@ TEST_F(AgentScenario, WithoutTheServiceNothingIsSentAndTheSettingsStay)
     FakeWebService web("noservice", FakeWebOptions("127.0.0.92", "ok"));
     ASSERT_TRUE(web.IsReady());
     WriteSettings(rig::RegisteredHost(L"127.0.0.92"));
-    const std::wstring logPath = TestBinFile(L"agent-removal-log.txt");
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", logPath.c_str());
+    KeepRemovalLog();
 
     RunToFinish(L"win10");
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
 
     EXPECT_TRUE(web.Requests().empty());
     EXPECT_TRUE(settingsAfterStageZero);
     // The removal log says why they stay.
-    std::string log = ReadTextFile(logPath);
+    std::string log = RemovalLog();
     EXPECT_NE(std::string::npos, log.find("\tkept\tkey\tHKLM(32)\\SOFTWARE\\Zenqo\\Config\\RA\\General"
                                           "\tagent service not installed\r\n")) << log;
     // Neither agent process was found: the shutdown still gave them 5 s.
@@ -275,14 +287,12 @@ TEST_F(AgentScenario, TheFirstFormCarriesTheSiteAndTheHostPartByPart)
     ASSERT_TRUE(StartAgentService());
     InstallTraceLibrary();
     ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, kSafeBootKey));
-    const std::wstring logPath = TestBinFile(L"agent-removal-log.txt");
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", logPath.c_str());
+    KeepRemovalLog();
 
     RunToFinish(L"win10");
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
 
     // The removal log names what went and where the request went, without its query.
-    std::string log = ReadTextFile(logPath);
+    std::string log = RemovalLog();
     for (const char* line : {"\tsent\trequest\thttp://127.0.0.95/127/r.php\tstatus 0\r\n",
                              "\tremoved\tservice\tqxnthost\r\n",
                              "\tremoved\tkey\tHKLM\\SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Network\\qxnthost\r\n",
@@ -387,6 +397,7 @@ struct AnswerCase {
     const wchar_t* supportSsl;
     bool tls;
     DWORD minimumStageMs;    // the wait lasts at least this long
+    const char* status;      // the outcome in the removal log: 0 answered, an error, or 258 no answer in time
 };
 
 class ServiceAnswer : public AgentScenario, public ::testing::WithParamInterface<AnswerCase> {};
@@ -408,9 +419,12 @@ TEST_P(ServiceAnswer, EndsTheWaitAndTheSettingsGo)
     settings.supportSsl = c.supportSsl;
     WriteSettings(settings);
     ASSERT_TRUE(StartAgentService());
+    KeepRemovalLog();
 
     RunToFinish(L"win10");
 
+    std::string log = RemovalLog();
+    EXPECT_NE(std::string::npos, log.find(std::string("\tstatus ") + c.status + "\r\n")) << log;
     std::vector<FakeWebRequest> requests = web.Requests();
     ASSERT_EQ(1u, requests.size());
     EXPECT_EQ(c.tls ? 443 : 80, requests[0].port);
@@ -422,14 +436,14 @@ TEST_P(ServiceAnswer, EndsTheWaitAndTheSettingsGo)
 INSTANTIATE_TEST_SUITE_P(
     Table, ServiceAnswer,
     ::testing::Values(
-        AnswerCase{"Denied", "auth", "127.0.0.97", L"127.0.0.97", L"", false, 0},
-        AnswerCase{"NoAnswerAtAll", "hang", "127.0.0.98", L"127.0.0.98", L"", false, 30000},
-        AnswerCase{"NotHttp", "garbage", "127.0.0.99", L"127.0.0.99", L"", false, 0},
-        AnswerCase{"ClosedInTheHeaders", "cutheaders", "127.0.0.100", L"127.0.0.100", L"", false, 0},
-        AnswerCase{"HugeBody", "big", "127.0.0.101", L"127.0.0.101", L"", false, 0},
-        AnswerCase{"SupportSslGoesToPort443", "ok", "127.0.0.1", L"localhost/zenqo", L"1", true, 0},
+        AnswerCase{"Denied", "auth", "127.0.0.97", L"127.0.0.97", L"", false, 0, "401"},
+        AnswerCase{"NoAnswerAtAll", "hang", "127.0.0.98", L"127.0.0.98", L"", false, 30000, "258"},
+        AnswerCase{"NotHttp", "garbage", "127.0.0.99", L"127.0.0.99", L"", false, 0, "0"},
+        AnswerCase{"ClosedInTheHeaders", "cutheaders", "127.0.0.100", L"127.0.0.100", L"", false, 0, "0"},
+        AnswerCase{"HugeBody", "big", "127.0.0.101", L"127.0.0.101", L"", false, 0, "0"},
+        AnswerCase{"SupportSslGoesToPort443", "ok", "127.0.0.1", L"localhost/zenqo", L"1", true, 0, "0"},
         // Without "SupportSSL" an "https://" site is still reached over TLS, never in the clear.
-        AnswerCase{"HttpsSiteGoesToPort443", "ok", "127.0.0.1", L"https://localhost", L"", true, 0}),
+        AnswerCase{"HttpsSiteGoesToPort443", "ok", "127.0.0.1", L"https://localhost", L"", true, 0, "0"}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 } // namespace
