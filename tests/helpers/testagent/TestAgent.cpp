@@ -9,6 +9,7 @@
 //                                  are set, then lingers and records "app-exit"
 //   testagent.exe panel <linger-ms>  the panel (run as RAPANEL.EXE): waits for the
 //                                  exit event, lingers and records "panel-exit"
+//   testagent.exe linger <ms>      sleeps that long and ends
 // Both processes end by themselves after 90 s at the latest. Each signals the
 // named event "QxTestAgentReady-<mode>" once it is ready.
 #include <windows.h>
@@ -195,5 +196,9 @@ int wmain(int argc, wchar_t** argv)
         return RunApp(lingerMs);
     if (lstrcmpW(argv[1], L"panel") == 0)
         return RunPanel(lingerMs);
+    if (lstrcmpW(argv[1], L"linger") == 0) {
+        Sleep(lingerMs);
+        return 0;
+    }
     return 2;
 }
