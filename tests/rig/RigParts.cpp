@@ -10,6 +10,9 @@ const std::vector<RigPart>& RigParts()
         parts.push_back(kMsiPackagesPart);
         parts.push_back(kInstallRecordsPart);
         parts.push_back(kAgentPart);
+        parts.push_back(kInstallerRecordsPart);
+        parts.push_back(kMeetingInstallerRecordsPart);
+        parts.push_back(kAgentInstallerRecordsPart);
     }
     return parts;
 }

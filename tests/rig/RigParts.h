@@ -8,5 +8,8 @@ extern const RigPart kUninstallerPart;
 extern const RigPart kMsiPackagesPart;
 extern const RigPart kInstallRecordsPart;
 extern const RigPart kAgentPart;
+extern const RigPart kInstallerRecordsPart;
+extern const RigPart kMeetingInstallerRecordsPart;
+extern const RigPart kAgentInstallerRecordsPart;
 
 } // namespace rig

@@ -1,0 +1,373 @@
+#include "registry/InstallerWalkers.h"
+#include "registry/InstallerStores.h"
+#include "registry/PackedGuid.h"
+#include "shell/Platform.h"
+#include "suitedata/InstallerCodes.h"
+#include "util/BoundedText.h"
+#include "util/Owners.h"
+#include "wizard/UnInstallDlg.h"
+#include <wchar.h>
+
+namespace {
+
+const int kKeyNameChars = 256;          // SIDs, component keys and their values
+const int kUpgradeValueChars = 260;     // product values below an upgrade code
+const DWORD kMaxComponentValues = 100;  // values read from one component key
+const int kMaxListedComponents = 260;   // component keys collected per SID and product
+
+// The advertise stores, in the order an upgrade code is walked. The per-user
+// store is opened plainly, the others in the 64-bit view.
+const InstallerStore kAdvertiseStores[] = {
+    {HKEY_CURRENT_USER, kUserAdvertisePath, 0},
+    {HKEY_LOCAL_MACHINE, kMachineAdvertisePath, KEY_WOW64_64KEY},
+    {HKEY_CLASSES_ROOT, kClassesAdvertisePath, KEY_WOW64_64KEY},
+};
+
+// "UpgradeCodes\" + a packed code.
+BOOL IsUpgradeKey(const wchar_t* upgradeKey)
+{
+    const wchar_t kPrefix[] = L"UpgradeCodes\\";
+    const int prefixChars = ArraySize(kPrefix) - 1;
+    if (!upgradeKey || wcsncmp(upgradeKey, kPrefix, prefixChars) != 0)
+        return FALSE;
+    const wchar_t* code = upgradeKey + prefixChars;
+    return IsPackedGuidName(code, static_cast<DWORD>(BoundedLength(code, kKeyNameChars)));
+}
+
+BOOL IsWholeText(const wchar_t* text, int limit, BOOL (*test)(const wchar_t*, DWORD))
+{
+    return text && test(text, static_cast<DWORD>(BoundedLength(text, limit)));
+}
+
+BOOL IsProductCode(const wchar_t* packed)
+{
+    return IsWholeText(packed, kKeyNameChars, IsProductCodeName);
+}
+
+BOOL IsComponentCode(const wchar_t* packed)
+{
+    return IsWholeText(packed, kKeyNameChars, IsPackedGuidName);
+}
+
+BOOL FamilyHolds(const MsiProductFamily& family, const wchar_t* packed)
+{
+    if (EqualsIgnoreCaseInvariant(family.mainProduct, packed))
+        return TRUE;
+    for (int i = 0; i < ArraySize(family.furtherProducts); ++i) {
+        if (EqualsIgnoreCaseInvariant(family.furtherProducts[i], packed))
+            return TRUE;
+    }
+    wchar_t extra[kPackedGuidChars + 1];
+    return family.extraUninstallKey && BracedGuidToPacked(family.extraUninstallKey, extra)
+        && EqualsIgnoreCaseInvariant(extra, packed);
+}
+
+struct ProductOfSid {
+    CUnInstallDlg* dlg;
+    const wchar_t* packedProduct;
+};
+
+void RemoveProductOfSid(const wchar_t* sid, void* context)
+{
+    ProductOfSid* product = static_cast<ProductOfSid*>(context);
+    RemoveUserDataProductForSid(product->dlg, sid, product->packedProduct);
+}
+
+} // namespace
+
+LONG OpenInstallerKey(HKEY parent, const wchar_t* subKey, REGSAM view, REGSAM access, HKEY* result)
+{
+    if (view == KEY_WOW64_64KEY)
+        return RegOpenKey64View(access, parent, subKey, result);
+    if (view == KEY_WOW64_32KEY)
+        return RegOpenKey32View(access, parent, subKey, result);
+    *result = NULL;
+    return RegOpenKeyExW(parent, subKey, 0, access, result);
+}
+
+BOOL JoinInstallerPath(wchar_t* path, const wchar_t* first, const wchar_t* second, const wchar_t* third)
+{
+    BOOL fitted = JoinPath(path, kInstallerPathChars, first, second);
+    if (third)
+        fitted = BoundedAppend(path, kInstallerPathChars, L"\\") && BoundedAppend(path, kInstallerPathChars, third)
+            && fitted;
+    return fitted;
+}
+
+void ForEachInstallerSid(void (*visit)(const wchar_t* sid, void* context), void* context)
+{
+    CRegKey userData;
+    if (RegOpenKey64View(KEY_READ, HKEY_LOCAL_MACHINE, kUserDataPath, userData.Receive()) != ERROR_SUCCESS)
+        return;
+    for (DWORD index = 0;; ++index) {
+        wchar_t sid[kKeyNameChars];
+        DWORD length = kKeyNameChars;
+        LONG result = RegEnumKeyExW(userData.Get(), index, sid, &length, NULL, NULL, NULL, NULL);
+        if (result == ERROR_MORE_DATA)
+            continue;
+        if (result != ERROR_SUCCESS)
+            break;
+        // An empty name would address UserData itself, a cut one another key.
+        if (length == 0 || static_cast<DWORD>(BoundedLength(sid, kKeyNameChars)) != length)
+            continue;
+        visit(sid, context);
+    }
+}
+
+LONG DeleteLeafKeyInView(HKEY parent, const wchar_t* subKey, REGSAM view)
+{
+    typedef LONG(WINAPI * RegDeleteKeyExFn)(HKEY, LPCWSTR, REGSAM, DWORD);
+    if (!parent || !subKey || !subKey[0])
+        return ERROR_INVALID_PARAMETER;
+    REGSAM flag = view ? Wow64ViewFlag(view) : 0;
+    if (flag) {
+        // Bound at run time: 32-bit Windows XP has no view-aware deletion,
+        // and there the plain one is right.
+        HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
+        RegDeleteKeyExFn deleteInView =
+            advapi ? reinterpret_cast<RegDeleteKeyExFn>(GetProcAddress(advapi, "RegDeleteKeyExW")) : NULL;
+        if (deleteInView)
+            return deleteInView(parent, subKey, flag, 0);
+    }
+    return RegDeleteKeyW(parent, subKey);
+}
+
+BOOL IsSuiteProductCode(const CUnInstallDlg* dlg, const wchar_t* packedProduct)
+{
+    if (!IsProductCode(packedProduct))
+        return FALSE;
+    return dlg->suiteProductCodes.Contains(packedProduct) || FamilyHolds(g_meetingProductFamily, packedProduct)
+        || FamilyHolds(g_agentProductFamily, packedProduct);
+}
+
+void RemoveUpgradeCodeProducts(CUnInstallDlg* dlg, const wchar_t* upgradeKey)
+{
+    if (!IsUpgradeKey(upgradeKey))
+        return;
+    for (int s = 0; s < ArraySize(kAdvertiseStores); ++s) {
+        const InstallerStore& store = kAdvertiseStores[s];
+        CRegKey storeKey;
+        if (OpenInstallerKey(store.hive, store.path, store.view, KEY_ALL_ACCESS, storeKey.Receive()) != ERROR_SUCCESS)
+            continue;
+        CRegKey products;
+        if (OpenInstallerKey(storeKey.Get(), upgradeKey, store.view, KEY_READ, products.Receive()) == ERROR_SUCCESS) {
+            // The removals below leave this key's values alone, so the index
+            // always advances.
+            for (DWORD index = 0;; ++index) {
+                wchar_t product[kUpgradeValueChars];
+                DWORD length = kUpgradeValueChars;
+                LONG result = RegEnumValueW(products.Get(), index, product, &length, NULL, NULL, NULL, NULL);
+                if (result == ERROR_MORE_DATA)
+                    continue;
+                if (result != ERROR_SUCCESS)
+                    break;
+                if (!IsProductCodeName(product, length))
+                    continue;
+                dlg->suiteProductCodes.Add(product);
+                DeleteProductAndFeatures(dlg, storeKey.Get(), product);
+                RemoveInstalledProduct(dlg, product, store.hive);
+            }
+            products.Close();
+        }
+        DeleteLeafKeyInView(storeKey.Get(), upgradeKey, store.view);
+    }
+    CRegKey machine;
+    if (RegOpenKey64View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, kMachineInstallerPath, machine.Receive()) == ERROR_SUCCESS)
+        dlg->DeleteRegTree(machine.Get(), upgradeKey, 0, NoKeep);
+}
+
+void DeleteProductAndFeatures(CUnInstallDlg* dlg, HKEY storeKey, const wchar_t* packedProduct)
+{
+    if (!storeKey || !IsProductCode(packedProduct))
+        return;
+    const wchar_t* const kLists[] = {L"Products", L"Features"};
+    for (int i = 0; i < ArraySize(kLists); ++i) {
+        CRegKey list;
+        if (RegOpenKey64View(KEY_ALL_ACCESS, storeKey, kLists[i], list.Receive()) == ERROR_SUCCESS)
+            dlg->DeleteRegTree(list.Get(), packedProduct, 0, NoKeep);
+    }
+}
+
+void DeleteUninstallKeyInBothViews(CUnInstallDlg* dlg, HKEY hive, const wchar_t* braced, BOOL wholeTree)
+{
+    // A 32-bit package's entry stands in the 32-bit view, a 64-bit one's in the 64-bit view.
+    const REGSAM kViews[] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
+    for (int v = 0; v < ArraySize(kViews); ++v) {
+        CRegKey uninstall;
+        if (OpenInstallerKey(hive, kUninstallPath, kViews[v], wholeTree ? KEY_ALL_ACCESS : KEY_READ,
+                             uninstall.Receive()) != ERROR_SUCCESS)
+            continue;
+        if (wholeTree)
+            dlg->DeleteRegTree(uninstall.Get(), braced, 0, NoKeep);
+        else
+            DeleteLeafKeyInView(uninstall.Get(), braced, kViews[v]);
+    }
+}
+
+void RemoveInstalledProduct(CUnInstallDlg* dlg, const wchar_t* packedProduct, HKEY hive)
+{
+    if (!IsProductCode(packedProduct))
+        return;
+    RemoveUserDataProduct(dlg, packedProduct);
+    wchar_t braced[kBracedGuidChars + 1];
+    PackedGuidToBraced(packedProduct, braced);
+    DeleteUninstallKeyInBothViews(dlg, hive, braced, TRUE);
+}
+
+void RemoveUserDataProduct(CUnInstallDlg* dlg, const wchar_t* packedProduct)
+{
+    if (!IsProductCode(packedProduct))
+        return;
+    ProductOfSid product = {dlg, packedProduct};
+    ForEachInstallerSid(RemoveProductOfSid, &product);
+}
+
+void RemoveUserDataProductForSid(CUnInstallDlg* dlg, const wchar_t* sid, const wchar_t* packedProduct)
+{
+    if (!sid || !sid[0] || !IsProductCode(packedProduct))
+        return;
+    wchar_t path[kInstallerPathChars];
+    if (JoinInstallerPath(path, kUserDataPath, sid, L"Products")) {
+        CRegKey products;
+        if (RegOpenKey64View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, path, products.Receive()) == ERROR_SUCCESS)
+            dlg->DeleteRegTree(products.Get(), packedProduct, 0, NoKeep);
+    }
+    if (!JoinInstallerPath(path, kUserDataPath, sid, L"Components"))
+        return;
+    CRegKey components;
+    if (RegOpenKey64View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, path, components.Receive()) != ERROR_SUCCESS)
+        return;
+    typedef wchar_t ComponentName[kPackedGuidChars + 1];
+    CLocalMemory listMemory(kMaxListedComponents * sizeof(ComponentName));
+    ComponentName* listed = static_cast<ComponentName*>(listMemory.Get());
+    if (!listed)
+        return;
+    int listedCount = 0;
+
+    // Collect first and delete afterwards, so that the enumeration indexes stay put.
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[kKeyNameChars];
+        DWORD length = kKeyNameChars;
+        LONG result = RegEnumKeyExW(components.Get(), index, name, &length, NULL, NULL, NULL, NULL);
+        if (result == ERROR_MORE_DATA)
+            continue;
+        if (result != ERROR_SUCCESS)
+            break;
+        if (!IsPackedGuidName(name, length))
+            continue;
+        CRegKey component;
+        if (RegOpenKey64View(KEY_READ, components.Get(), name, component.Receive()) != ERROR_SUCCESS)
+            continue;
+        for (DWORD v = 0; v < kMaxComponentValues; ++v) {
+            wchar_t client[kKeyNameChars];
+            DWORD clientLength = kKeyNameChars;
+            LONG read = RegEnumValueW(component.Get(), v, client, &clientLength, NULL, NULL, NULL, NULL);
+            if (read == ERROR_MORE_DATA)
+                continue;
+            if (read != ERROR_SUCCESS)
+                break;
+            if (IsPackedGuidName(client, clientLength) && EqualsIgnoreCaseInvariant(client, packedProduct)) {
+                if (listedCount < kMaxListedComponents)
+                    BoundedCopy(listed[listedCount++], kPackedGuidChars + 1, name);
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < listedCount; ++i) {
+        if (RemoveSuiteClientValues(dlg, components.Get(), listed[i], packedProduct))
+            dlg->DeleteRegTree(components.Get(), listed[i], 0, NoKeep);
+    }
+}
+
+BOOL RemoveSuiteClientValues(const CUnInstallDlg* dlg, HKEY componentsKey, const wchar_t* name,
+                             const wchar_t* packedProduct)
+{
+    if (!componentsKey || !IsComponentCode(name))
+        return FALSE;
+    CRegKey component;
+    if (RegOpenKey64View(KEY_QUERY_VALUE | KEY_SET_VALUE, componentsKey, name, component.Receive()) != ERROR_SUCCESS)
+        return FALSE;
+    DWORD subkeys = 0;
+    DWORD values = 0;
+    if (RegQueryInfoKeyW(component.Get(), NULL, NULL, NULL, &subkeys, NULL, NULL, &values, NULL, NULL, NULL, NULL)
+        != ERROR_SUCCESS)
+        return FALSE;
+    // From the highest index down, so that a deletion moves no value not yet seen.
+    for (DWORD index = values; index-- > 0;) {
+        wchar_t client[kKeyNameChars];
+        DWORD length = kKeyNameChars;
+        if (RegEnumValueW(component.Get(), index, client, &length, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+            continue;
+        if (!IsProductCodeName(client, length))
+            continue;
+        if ((packedProduct && EqualsIgnoreCaseInvariant(client, packedProduct)) || IsSuiteProductCode(dlg, client))
+            RegDeleteValueW(component.Get(), client);
+    }
+    if (RegQueryInfoKeyW(component.Get(), NULL, NULL, NULL, &subkeys, NULL, NULL, &values, NULL, NULL, NULL, NULL)
+        != ERROR_SUCCESS)
+        return FALSE;
+    return subkeys == 0 && values == 0;
+}
+
+void RemoveComponentClients(CUnInstallDlg* dlg, const wchar_t* packedComponent)
+{
+    if (!IsComponentCode(packedComponent))
+        return;
+    wchar_t path[kInstallerPathChars];
+    if (!JoinInstallerPath(path, kUserDataPath, kMachineSid, L"Components")
+        || !BoundedAppend(path, kInstallerPathChars, L"\\") || !BoundedAppend(path, kInstallerPathChars, packedComponent))
+        return;
+    // The clients are read before any is removed: the first removal usually
+    // deletes this component key, which lists that client.
+    wchar_t clients[kMaxComponentValues][kPackedGuidChars + 1];
+    int clientCount = 0;
+    {
+        CRegKey component;
+        if (RegOpenKey64View(KEY_READ, HKEY_LOCAL_MACHINE, path, component.Receive()) != ERROR_SUCCESS)
+            return;
+        for (DWORD index = 0; index < kMaxComponentValues; ++index) {
+            wchar_t client[kKeyNameChars];
+            DWORD length = kKeyNameChars;
+            LONG result = RegEnumValueW(component.Get(), index, client, &length, NULL, NULL, NULL, NULL);
+            if (result == ERROR_MORE_DATA)
+                continue;
+            if (result != ERROR_SUCCESS)
+                break;
+            if (IsProductCodeName(client, length) && IsSuiteProductCode(dlg, client))
+                BoundedCopy(clients[clientCount++], kPackedGuidChars + 1, client);
+        }
+    }
+    for (int i = 0; i < clientCount; ++i)
+        RemoveUserDataProduct(dlg, clients[i]);
+}
+
+void DeleteInstallerProductKeys(CUnInstallDlg* dlg, const wchar_t* productsKey, const wchar_t* featuresKey,
+                                const wchar_t* upgradeKey)
+{
+    if (!productsKey || !productsKey[0] || !featuresKey || !featuresKey[0] || !upgradeKey || !upgradeKey[0])
+        return;
+    const wchar_t* const keys[] = {productsKey, featuresKey, upgradeKey};
+    DeleteTreesInAdvertiseStores(dlg, keys, ArraySize(keys));
+}
+
+void DeleteTreesBelow(CUnInstallDlg* dlg, const InstallerStore& store, const wchar_t* const* keys, int keyCount)
+{
+    CRegKey storeKey;
+    if (OpenInstallerKey(store.hive, store.path, store.view, KEY_ALL_ACCESS, storeKey.Receive()) != ERROR_SUCCESS)
+        return;
+    for (int i = 0; i < keyCount; ++i) {
+        if (keys[i] && keys[i][0])
+            dlg->DeleteRegTree(storeKey.Get(), keys[i], 0, NoKeep);
+    }
+}
+
+void DeleteTreesInAdvertiseStores(CUnInstallDlg* dlg, const wchar_t* const* keys, int keyCount)
+{
+    // The merged classes view is left out: it shows the per-machine store.
+    const InstallerStore kStores[] = {
+        {HKEY_CURRENT_USER, kUserAdvertisePath, 0},
+        {HKEY_LOCAL_MACHINE, kMachineAdvertisePath, KEY_WOW64_64KEY},
+    };
+    for (int s = 0; s < ArraySize(kStores); ++s)
+        DeleteTreesBelow(dlg, kStores[s], keys, keyCount);
+}
