@@ -385,11 +385,14 @@ TEST_F(InstallerWalks, AComponentsSuiteClientsAreRemovedEvenWhenTheFirstRemovalD
 
 // ---- the product families ----------------------------------------------------------
 
-void ExpectPartRemoved(const wchar_t* part)
+// Every trace of the removed part is gone; every canary of the installed parts stays.
+void ExpectPartRemoved(const wchar_t* part, const wchar_t* alsoInstalled = NULL)
 {
     for (const Trace& trace : Inventory()) {
+        if (trace.part != part && (!alsoInstalled || trace.part != alsoInstalled))
+            continue;
         if (trace.canary)
-            EXPECT_TRUE(trace.present) << "canary of " << Narrow(trace.part) << ": " << Narrow(trace.what);
+            EXPECT_TRUE(trace.present) << "canary: " << Narrow(trace.what);
         else if (trace.part == part)
             EXPECT_FALSE(trace.present) << Narrow(trace.what);
     }
@@ -404,7 +407,7 @@ TEST_F(InstallerWalks, TheMeetingClientsFamilyGoesAndOtherRecordsStay)
 
     dlg->RemoveMeetingInstallerRecords();
 
-    ExpectPartRemoved(L"meetinginstallerrecords");
+    ExpectPartRemoved(L"meetinginstallerrecords", L"installerrecords");
 }
 
 // The agent's family goes with the agent's Start-menu entries, after the
@@ -417,7 +420,7 @@ TEST_F(InstallerWalks, TheAgentsFamilyGoesUnderEverySidAndOtherRecordsStay)
 
     dlg->RemoveAgentInstallerRecords();
 
-    ExpectPartRemoved(L"agentinstallerrecords");
+    ExpectPartRemoved(L"agentinstallerrecords", L"installerrecords");
 }
 
 TEST_F(InstallerWalks, TheSuitesWalkRemovesItsProductsAndTheClientsOfItsComponents)

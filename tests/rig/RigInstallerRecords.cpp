@@ -5,7 +5,7 @@
 // records beside them that must survive.
 //
 // "installerrecords":
-//   suite product S1 under the suite's first upgrade code: advertised per user
+//   suite product S1 under the suite's second upgrade code: advertised per user
 //   and per machine, machine upgrade code, UserData under S-1-5-18 and the
 //   user's SID, components of its own, one shared with another vendor's
 //   product and one held by the permanent (all-zero) client, Uninstall entry
@@ -31,6 +31,7 @@ namespace {
 
 enum RecordKind {
     Advertised,         // code: product, second: upgrade code or NULL; store
+    AdvertisedProduct,  // code: product; store; its Products key alone
     MachineUpgrade,     // code: upgrade code, second: product
     UserDataProduct,    // sid, code: product
     ComponentClient,    // sid, code: component, second: client; keyStays
@@ -51,7 +52,9 @@ struct InstallerRecord {
 // Suite products (rig's own codes) and the suite's codes they stand under.
 const wchar_t kS1[] = L"60133823E635FD54082B0D20CC293DD3";
 const wchar_t kS2[] = L"F22BD80F392DA6541B07AF2BD309BFCA";
-const wchar_t kFirstUpgrade[] = L"B7F8DE67FA7F74341B4A4E7160125567";     // {76ED8F7B-F7AF-4347-B1A4-E41706215576}
+// Not a code of the rig's installed packages: Wine's installer deletes a whole
+// upgrade code when it removes one of its products, which would hide S1.
+const wchar_t kSecondUpgrade[] = L"DC780E76B4216A240B3923EBE52A0854";    // {67E087CD-124B-42A6-B093-32BE5EA28045}
 const wchar_t kSixthUpgrade[] = L"3627714AFE4FEA646A4AA7B711C9DA48";     // {A4177263-F4EF-46AE-A6A4-7A7B119CAD84}
 const wchar_t kOwnComponent[] = L"ABD2AA742E9DD8C408F900610882E923";
 const wchar_t kSharedComponent[] = L"E0A354F7905FF4B459EDE6197024602E";
@@ -72,9 +75,9 @@ const wchar_t kOtherComponent[] = L"9A23F39A271A2014E8E4CD0952D3E903";
 const wchar_t kMachine[] = L"S-1-5-18";
 
 const InstallerRecord kSuiteRecords[] = {
-    {Advertised, UserAdvertiseStore, NULL, kS1, kFirstUpgrade, 0, false, false},
-    {Advertised, MachineAdvertiseStore, NULL, kS1, kFirstUpgrade, 0, false, false},
-    {MachineUpgrade, UserAdvertiseStore, NULL, kFirstUpgrade, kS1, 0, false, false},
+    {Advertised, UserAdvertiseStore, NULL, kS1, kSecondUpgrade, 0, false, false},
+    {Advertised, MachineAdvertiseStore, NULL, kS1, kSecondUpgrade, 0, false, false},
+    {MachineUpgrade, UserAdvertiseStore, NULL, kSecondUpgrade, kS1, 0, false, false},
     {UserDataProduct, UserAdvertiseStore, kMachine, kS1, NULL, 0, false, false},
     {UserDataProduct, UserAdvertiseStore, NULL, kS1, NULL, 0, false, false},
     {ComponentClient, UserAdvertiseStore, kMachine, kOwnComponent, kS1, 0, false, false},
@@ -106,7 +109,7 @@ const InstallerRecord kSuiteRecords[] = {
 
 const InstallerRecord kMeetingRecords[] = {
     {Advertised, UserAdvertiseStore, NULL, kMeetingMain, kMeetingUpgrade, 0, false, false},
-    {Advertised, ClassesAdvertiseStore, NULL, kMeetingMain, NULL, 0, false, false},
+    {AdvertisedProduct, ClassesAdvertiseStore, NULL, kMeetingMain, NULL, 0, false, false},
     {UserDataProduct, UserAdvertiseStore, kMachine, kMeetingMain, NULL, 0, false, false},
     {UninstallEntry, UserAdvertiseStore, NULL, kMeetingMain, NULL, KEY_WOW64_32KEY, false, false},
     {Advertised, MachineAdvertiseStore, NULL, kMeetingFurther1, NULL, 0, false, false},
@@ -151,6 +154,10 @@ bool WriteRecord(const InstallerRecord& record)
     switch (record.kind) {
     case Advertised:
         return WriteAdvertisedProduct(record.store, record.code, record.second ? record.second : L"");
+    case AdvertisedProduct:
+        return qxtest::SetRegString(AdvertiseRoot(record.store),
+                                    AdvertisePath(record.store, std::wstring(L"Products\\") + record.code),
+                                    L"ProductName", L"Product", KEY_WOW64_64KEY);
     case MachineUpgrade:
         return WriteMachineUpgradeCode(record.code, record.second);
     case UserDataProduct:
@@ -174,12 +181,15 @@ void AddValueTrace(std::vector<Trace>* traces, const wchar_t* part, const std::w
 void TraceRecord(std::vector<Trace>* traces, const wchar_t* part, const InstallerRecord& record)
 {
     switch (record.kind) {
-    case Advertised: {
+    case Advertised:
+    case AdvertisedProduct: {
         // Under Wine the merged classes view is the machine store's key.
         AdvertiseStore store = record.store == ClassesAdvertiseStore ? MachineAdvertiseStore : record.store;
         HKEY root = AdvertiseRoot(store);
         std::wstring products = AdvertisePath(store, std::wstring(L"Products\\") + record.code);
         AddKeyTrace(traces, part, root, products, KEY_WOW64_64KEY, record.canary);
+        if (record.kind == AdvertisedProduct)
+            break;
         AddKeyTrace(traces, part, root, AdvertisePath(store, std::wstring(L"Features\\") + record.code),
                     KEY_WOW64_64KEY, record.canary);
         if (record.second)
