@@ -49,13 +49,10 @@ void RemoveFamilyComponentsOfSid(const wchar_t* sid, void* context)
     wchar_t path[kInstallerPathChars];
     if (!JoinInstallerPath(path, kUserDataPath, sid, L"Components"))
         return;
-    CRegKey components;
-    if (RegOpenKey64View(KEY_READ, HKEY_LOCAL_MACHINE, path, components.Receive()) != ERROR_SUCCESS)
-        return;
     for (int i = 0; i < of->family->ownComponentCount; ++i) {
         const wchar_t* component = of->family->ownComponents[i];
-        if (RemoveSuiteClientValues(of->dlg, components.Get(), component, NULL))
-            DeleteLeafKeyInView(components.Get(), component, KEY_WOW64_64KEY);
+        if (RemoveSuiteClientValues(of->dlg, path, component, NULL))
+            DeleteInstallerLeafKey(HKEY_LOCAL_MACHINE, path, component, KEY_WOW64_64KEY);
     }
 }
 
@@ -74,9 +71,7 @@ void RemoveFamilyMainProductOfSid(const wchar_t* sid, void* context)
             && RegOpenKey64View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, productPath, product.Receive()) == ERROR_SUCCESS)
             of->dlg->EmptyRegKey(product.Get());
     }
-    CRegKey products;
-    if (RegOpenKey64View(KEY_READ, HKEY_LOCAL_MACHINE, path, products.Receive()) == ERROR_SUCCESS)
-        DeleteLeafKeyInView(products.Get(), main, KEY_WOW64_64KEY);
+    DeleteInstallerLeafKey(HKEY_LOCAL_MACHINE, path, main, KEY_WOW64_64KEY);
 }
 
 // The main product's installation data (under S-1-5-18 only, or under every
@@ -96,10 +91,26 @@ void RemoveFamilyInstallation(CUnInstallDlg* dlg, const MsiProductFamily& family
     }
 }
 
+// The record filter selects install records by their names ("319", "RA");
+// Installer keys are named by packed codes, so the filter can only ever stop
+// every one of their deletions (the agent side deletes "319" keys only). The
+// steps run without it, and the caller's setting is restored afterwards.
+class CRecordFilterOff {
+public:
+    explicit CRecordFilterOff(CUnInstallDlg* dlg) : dlg(dlg), saved(dlg->recordFilterMode) { dlg->recordFilterMode = 0; }
+    ~CRecordFilterOff() { dlg->recordFilterMode = saved; }
+private:
+    CRecordFilterOff(const CRecordFilterOff&);
+    CRecordFilterOff& operator=(const CRecordFilterOff&);
+    CUnInstallDlg* dlg;
+    int saved;
+};
+
 } // namespace
 
 void CUnInstallDlg::RemoveSuiteInstallerRecords()
 {
+    CRecordFilterOff filterOff(this);
     for (int i = 0; i < g_installerUpgradeKeyCount; ++i)
         RemoveUpgradeCodeProducts(this, g_installerUpgradeKeys[i]);
     for (int i = 0; i < g_installerComponentCodeCount; ++i)
@@ -108,6 +119,7 @@ void CUnInstallDlg::RemoveSuiteInstallerRecords()
 
 void CUnInstallDlg::RemoveMeetingInstallerRecords()
 {
+    CRecordFilterOff filterOff(this);
     const MsiProductFamily& family = g_meetingProductFamily;
     RemoveFamilyProducts(this, family);
 
@@ -125,6 +137,7 @@ void CUnInstallDlg::RemoveMeetingInstallerRecords()
 
 void CUnInstallDlg::RemoveAgentInstallerRecords()
 {
+    CRecordFilterOff filterOff(this);
     const MsiProductFamily& family = g_agentProductFamily;
     RemoveFamilyProducts(this, family);
 

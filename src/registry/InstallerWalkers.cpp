@@ -5,6 +5,7 @@
 #include "suitedata/InstallerCodes.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
 #include <wchar.h>
 
@@ -114,22 +115,26 @@ void ForEachInstallerSid(void (*visit)(const wchar_t* sid, void* context), void*
     }
 }
 
-LONG DeleteLeafKeyInView(HKEY parent, const wchar_t* subKey, REGSAM view)
+LONG DeleteInstallerLeafKey(HKEY root, const wchar_t* parentPath, const wchar_t* name, REGSAM view)
 {
     typedef LONG(WINAPI * RegDeleteKeyExFn)(HKEY, LPCWSTR, REGSAM, DWORD);
-    if (!parent || !subKey || !subKey[0])
+    if (!name || !name[0])
         return ERROR_INVALID_PARAMETER;
+    CRegKey parent;
+    LONG result = OpenInstallerKey(root, parentPath, view, KEY_READ, parent.Receive());
+    if (result != ERROR_SUCCESS)
+        return result;
     REGSAM flag = view ? Wow64ViewFlag(view) : 0;
-    if (flag) {
-        // Bound at run time: 32-bit Windows XP has no view-aware deletion,
-        // and there the plain one is right.
-        HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
-        RegDeleteKeyExFn deleteInView =
-            advapi ? reinterpret_cast<RegDeleteKeyExFn>(GetProcAddress(advapi, "RegDeleteKeyExW")) : NULL;
-        if (deleteInView)
-            return deleteInView(parent, subKey, flag, 0);
-    }
-    return RegDeleteKeyW(parent, subKey);
+    // Bound at run time: 32-bit Windows XP has no view-aware deletion, and
+    // there the plain one addresses the only view.
+    HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
+    RegDeleteKeyExFn deleteInView =
+        flag && advapi ? reinterpret_cast<RegDeleteKeyExFn>(GetProcAddress(advapi, "RegDeleteKeyExW")) : NULL;
+    result = deleteInView ? deleteInView(parent.Get(), name, flag, 0) : RegDeleteKeyW(parent.Get(), name);
+    wchar_t path[kInstallerPathChars];
+    if (result == ERROR_SUCCESS && JoinInstallerPath(path, parentPath, name, NULL))
+        LogRemovalKey(ActionRemoved, root, view, path);
+    return result;
 }
 
 BOOL IsSuiteProductCode(const CUnInstallDlg* dlg, const wchar_t* packedProduct)
@@ -169,7 +174,8 @@ void RemoveUpgradeCodeProducts(CUnInstallDlg* dlg, const wchar_t* upgradeKey)
             }
             products.Close();
         }
-        DeleteLeafKeyInView(storeKey.Get(), upgradeKey, store.view);
+        storeKey.Close();
+        DeleteInstallerLeafKey(store.hive, store.path, upgradeKey, store.view);
     }
     CRegKey machine;
     if (RegOpenKey64View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, kMachineInstallerPath, machine.Receive()) == ERROR_SUCCESS)
@@ -193,14 +199,13 @@ void DeleteUninstallKeyInBothViews(CUnInstallDlg* dlg, HKEY hive, const wchar_t*
     // A 32-bit package's entry stands in the 32-bit view, a 64-bit one's in the 64-bit view.
     const REGSAM kViews[] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
     for (int v = 0; v < ArraySize(kViews); ++v) {
-        CRegKey uninstall;
-        if (OpenInstallerKey(hive, kUninstallPath, kViews[v], wholeTree ? KEY_ALL_ACCESS : KEY_READ,
-                             uninstall.Receive()) != ERROR_SUCCESS)
+        if (!wholeTree) {
+            DeleteInstallerLeafKey(hive, kUninstallPath, braced, kViews[v]);
             continue;
-        if (wholeTree)
+        }
+        CRegKey uninstall;
+        if (OpenInstallerKey(hive, kUninstallPath, kViews[v], KEY_ALL_ACCESS, uninstall.Receive()) == ERROR_SUCCESS)
             dlg->DeleteRegTree(uninstall.Get(), braced, 0, NoKeep);
-        else
-            DeleteLeafKeyInView(uninstall.Get(), braced, kViews[v]);
     }
 }
 
@@ -274,18 +279,20 @@ void RemoveUserDataProductForSid(CUnInstallDlg* dlg, const wchar_t* sid, const w
         }
     }
     for (int i = 0; i < listedCount; ++i) {
-        if (RemoveSuiteClientValues(dlg, components.Get(), listed[i], packedProduct))
+        if (RemoveSuiteClientValues(dlg, path, listed[i], packedProduct))
             dlg->DeleteRegTree(components.Get(), listed[i], 0, NoKeep);
     }
 }
 
-BOOL RemoveSuiteClientValues(const CUnInstallDlg* dlg, HKEY componentsKey, const wchar_t* name,
+BOOL RemoveSuiteClientValues(const CUnInstallDlg* dlg, const wchar_t* componentsPath, const wchar_t* name,
                              const wchar_t* packedProduct)
 {
-    if (!componentsKey || !IsComponentCode(name))
+    wchar_t path[kInstallerPathChars];
+    if (!IsComponentCode(name) || !JoinInstallerPath(path, componentsPath, name, NULL))
         return FALSE;
     CRegKey component;
-    if (RegOpenKey64View(KEY_QUERY_VALUE | KEY_SET_VALUE, componentsKey, name, component.Receive()) != ERROR_SUCCESS)
+    if (RegOpenKey64View(KEY_QUERY_VALUE | KEY_SET_VALUE, HKEY_LOCAL_MACHINE, path, component.Receive())
+        != ERROR_SUCCESS)
         return FALSE;
     DWORD subkeys = 0;
     DWORD values = 0;
@@ -300,13 +307,17 @@ BOOL RemoveSuiteClientValues(const CUnInstallDlg* dlg, HKEY componentsKey, const
             continue;
         if (!IsProductCodeName(client, length))
             continue;
-        if ((packedProduct && EqualsIgnoreCaseInvariant(client, packedProduct)) || IsSuiteProductCode(dlg, client))
-            RegDeleteValueW(component.Get(), client);
+        if (((packedProduct && EqualsIgnoreCaseInvariant(client, packedProduct)) || IsSuiteProductCode(dlg, client))
+            && RegDeleteValueW(component.Get(), client) == ERROR_SUCCESS)
+            LogRemovalValue(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, path, client);
     }
     if (RegQueryInfoKeyW(component.Get(), NULL, NULL, NULL, &subkeys, NULL, NULL, &values, NULL, NULL, NULL, NULL)
         != ERROR_SUCCESS)
         return FALSE;
-    return subkeys == 0 && values == 0;
+    if (subkeys == 0 && values == 0)
+        return TRUE;
+    LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, path, L"other products' component");
+    return FALSE;
 }
 
 void RemoveComponentClients(CUnInstallDlg* dlg, const wchar_t* packedComponent)

@@ -47,12 +47,12 @@ void DeleteInstallerProductKeys(CUnInstallDlg* dlg, const wchar_t* productsKey, 
 BOOL IsSuiteProductCode(const CUnInstallDlg* dlg, const wchar_t* packedProduct);
 
 // Removes the suite's client values (and packedProduct's, when given) from the
-// component key componentsKey\name, opened in the 64-bit view. Returns TRUE
+// component key HKLM componentsPath\name in the 64-bit view. Returns TRUE
 // when the key is left with no values and no subkeys, so that the caller may
 // delete it.
-BOOL RemoveSuiteClientValues(const CUnInstallDlg* dlg, HKEY componentsKey, const wchar_t* name,
+BOOL RemoveSuiteClientValues(const CUnInstallDlg* dlg, const wchar_t* componentsPath, const wchar_t* name,
                              const wchar_t* packedProduct);
 
-// Deletes subKey below parent without recursion, in the given view
-// (KEY_WOW64_32KEY or KEY_WOW64_64KEY; the flag counts only under WOW64).
-LONG DeleteLeafKeyInView(HKEY parent, const wchar_t* subKey, REGSAM view);
+// Deletes root\parentPath\name without recursion, in view (KEY_WOW64_32KEY,
+// KEY_WOW64_64KEY, or 0 for the plain deletion); the parent is opened for reading.
+LONG DeleteInstallerLeafKey(HKEY root, const wchar_t* parentPath, const wchar_t* name, REGSAM view);

@@ -398,38 +398,37 @@ void ExpectPartRemoved(const wchar_t* part, const wchar_t* alsoInstalled = NULL)
     }
 }
 
-TEST_F(InstallerWalks, TheMeetingClientsFamilyGoesAndOtherRecordsStay)
+// Each step runs under whichever record filter its caller left in force: the
+// remote-access side's (2), under which a key tree goes only when it is named
+// "319", must not stop it, and the caller's setting comes back.
+struct FamilyCase {
+    const wchar_t* part;
+    void (CUnInstallDlg::*step)();
+};
+
+const FamilyCase kFamilyCases[] = {
+    {L"installerrecords", &CUnInstallDlg::RemoveSuiteInstallerRecords},
+    {L"meetinginstallerrecords", &CUnInstallDlg::RemoveMeetingInstallerRecords},
+    {L"agentinstallerrecords", &CUnInstallDlg::RemoveAgentInstallerRecords},
+};
+
+TEST_F(InstallerWalks, EachStepRemovesItsRecordsUnderAnyRecordFilterAndOtherRecordsStay)
 {
-    ASSERT_TRUE(InstallPart(L"installerrecords"));
-    ASSERT_TRUE(InstallPart(L"meetinginstallerrecords"));
-    // As in the stage that removes the suite's remaining registrations.
-    dlg->recordFilterMode = 0;
+    for (const FamilyCase& c : kFamilyCases) {
+        for (int filter = 0; filter <= 2; ++filter) {
+            SCOPED_TRACE(Narrow(c.part) + " under record filter " + std::to_string(filter));
+            WipeInstallerRecords();
+            ASSERT_TRUE(InstallPart(L"installerrecords"));
+            ASSERT_TRUE(InstallPart(c.part));
+            dlg.reset(new CUnInstallDlg);
+            dlg->recordFilterMode = filter;
 
-    dlg->RemoveMeetingInstallerRecords();
+            (dlg.get()->*c.step)();
 
-    ExpectPartRemoved(L"meetinginstallerrecords", L"installerrecords");
-}
-
-// The agent's family goes with the agent's Start-menu entries, after the
-// suite's remaining registrations have set the record filter back to 0.
-TEST_F(InstallerWalks, TheAgentsFamilyGoesUnderEverySidAndOtherRecordsStay)
-{
-    ASSERT_TRUE(InstallPart(L"installerrecords"));
-    ASSERT_TRUE(InstallPart(L"agentinstallerrecords"));
-    dlg->recordFilterMode = 0;
-
-    dlg->RemoveAgentInstallerRecords();
-
-    ExpectPartRemoved(L"agentinstallerrecords", L"installerrecords");
-}
-
-TEST_F(InstallerWalks, TheSuitesWalkRemovesItsProductsAndTheClientsOfItsComponents)
-{
-    ASSERT_TRUE(InstallPart(L"installerrecords"));
-
-    dlg->RemoveSuiteInstallerRecords();
-
-    ExpectPartRemoved(L"installerrecords");
+            ExpectPartRemoved(c.part, L"installerrecords");
+            EXPECT_EQ(filter, dlg->recordFilterMode);
+        }
+    }
 }
 
 // ---- product codes met by the installer-driven uninstall ----------------------------
