@@ -63,6 +63,26 @@ BOOL FamilyHolds(const MsiProductFamily& family, const wchar_t* packed)
         && EqualsIgnoreCaseInvariant(extra, packed);
 }
 
+enum NameRead {
+    NameIsCode,     // 32 hexadecimal digits, as reported
+    NameIsOther,    // any other name, also one too long for the buffer
+    NoMoreNames,
+};
+
+// Reads the subkey or value name at index into name (chars characters) and
+// tells whether it is a packed code.
+NameRead ReadNameAt(HKEY key, DWORD index, BOOL subkey, wchar_t* name, DWORD chars)
+{
+    DWORD length = chars;
+    LONG result = subkey ? RegEnumKeyExW(key, index, name, &length, NULL, NULL, NULL, NULL)
+                         : RegEnumValueW(key, index, name, &length, NULL, NULL, NULL, NULL);
+    if (result == ERROR_MORE_DATA)
+        return NameIsOther;
+    if (result != ERROR_SUCCESS)
+        return NoMoreNames;
+    return IsPackedGuidName(name, length) ? NameIsCode : NameIsOther;
+}
+
 struct ProductOfSid {
     CUnInstallDlg* dlg;
     const wchar_t* packedProduct;
@@ -158,15 +178,12 @@ void RemoveUpgradeCodeProducts(CUnInstallDlg* dlg, const wchar_t* upgradeKey)
         if (OpenInstallerKey(storeKey.Get(), upgradeKey, store.view, KEY_READ, products.Receive()) == ERROR_SUCCESS) {
             // The removals below leave this key's values alone, so the index
             // always advances.
-            for (DWORD index = 0;; ++index) {
-                wchar_t product[kUpgradeValueChars];
-                DWORD length = kUpgradeValueChars;
-                LONG result = RegEnumValueW(products.Get(), index, product, &length, NULL, NULL, NULL, NULL);
-                if (result == ERROR_MORE_DATA)
-                    continue;
-                if (result != ERROR_SUCCESS)
-                    break;
-                if (!IsProductCodeName(product, length))
+            wchar_t product[kUpgradeValueChars];
+            NameRead read;
+            for (DWORD index = 0; (read = ReadNameAt(products.Get(), index, FALSE, product, kUpgradeValueChars))
+                                  != NoMoreNames;
+                 ++index) {
+                if (read != NameIsCode || IsPermanentClientName(product))
                     continue;
                 dlg->suiteProductCodes.Add(product);
                 DeleteProductAndFeatures(dlg, storeKey.Get(), product);
@@ -250,28 +267,20 @@ void RemoveUserDataProductForSid(CUnInstallDlg* dlg, const wchar_t* sid, const w
     int listedCount = 0;
 
     // Collect first and delete afterwards, so that the enumeration indexes stay put.
-    for (DWORD index = 0;; ++index) {
-        wchar_t name[kKeyNameChars];
-        DWORD length = kKeyNameChars;
-        LONG result = RegEnumKeyExW(components.Get(), index, name, &length, NULL, NULL, NULL, NULL);
-        if (result == ERROR_MORE_DATA)
-            continue;
-        if (result != ERROR_SUCCESS)
-            break;
-        if (!IsPackedGuidName(name, length))
-            continue;
+    wchar_t name[kKeyNameChars];
+    NameRead read;
+    for (DWORD index = 0; (read = ReadNameAt(components.Get(), index, TRUE, name, kKeyNameChars)) != NoMoreNames;
+         ++index) {
         CRegKey component;
-        if (RegOpenKey64View(KEY_READ, components.Get(), name, component.Receive()) != ERROR_SUCCESS)
+        if (read != NameIsCode
+            || RegOpenKey64View(KEY_READ, components.Get(), name, component.Receive()) != ERROR_SUCCESS)
             continue;
-        for (DWORD v = 0; v < kMaxComponentValues; ++v) {
-            wchar_t client[kKeyNameChars];
-            DWORD clientLength = kKeyNameChars;
-            LONG read = RegEnumValueW(component.Get(), v, client, &clientLength, NULL, NULL, NULL, NULL);
-            if (read == ERROR_MORE_DATA)
-                continue;
-            if (read != ERROR_SUCCESS)
-                break;
-            if (IsPackedGuidName(client, clientLength) && EqualsIgnoreCaseInvariant(client, packedProduct)) {
+        wchar_t client[kKeyNameChars];
+        NameRead clientRead;
+        for (DWORD v = 0; v < kMaxComponentValues
+                          && (clientRead = ReadNameAt(component.Get(), v, FALSE, client, kKeyNameChars)) != NoMoreNames;
+             ++v) {
+            if (clientRead == NameIsCode && EqualsIgnoreCaseInvariant(client, packedProduct)) {
                 if (listedCount < kMaxListedComponents)
                     BoundedCopy(listed[listedCount++], kPackedGuidChars + 1, name);
                 break;
@@ -302,10 +311,8 @@ BOOL RemoveSuiteClientValues(const CUnInstallDlg* dlg, const wchar_t* components
     // From the highest index down, so that a deletion moves no value not yet seen.
     for (DWORD index = values; index-- > 0;) {
         wchar_t client[kKeyNameChars];
-        DWORD length = kKeyNameChars;
-        if (RegEnumValueW(component.Get(), index, client, &length, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
-            continue;
-        if (!IsProductCodeName(client, length))
+        if (ReadNameAt(component.Get(), index, FALSE, client, kKeyNameChars) != NameIsCode
+            || IsPermanentClientName(client))
             continue;
         if (((packedProduct && EqualsIgnoreCaseInvariant(client, packedProduct)) || IsSuiteProductCode(dlg, client))
             && RegDeleteValueW(component.Get(), client) == ERROR_SUCCESS)
@@ -336,15 +343,12 @@ void RemoveComponentClients(CUnInstallDlg* dlg, const wchar_t* packedComponent)
         CRegKey component;
         if (RegOpenKey64View(KEY_READ, HKEY_LOCAL_MACHINE, path, component.Receive()) != ERROR_SUCCESS)
             return;
-        for (DWORD index = 0; index < kMaxComponentValues; ++index) {
-            wchar_t client[kKeyNameChars];
-            DWORD length = kKeyNameChars;
-            LONG result = RegEnumValueW(component.Get(), index, client, &length, NULL, NULL, NULL, NULL);
-            if (result == ERROR_MORE_DATA)
-                continue;
-            if (result != ERROR_SUCCESS)
-                break;
-            if (IsProductCodeName(client, length) && IsSuiteProductCode(dlg, client))
+        wchar_t client[kKeyNameChars];
+        NameRead read;
+        for (DWORD index = 0; index < kMaxComponentValues
+                              && (read = ReadNameAt(component.Get(), index, FALSE, client, kKeyNameChars)) != NoMoreNames;
+             ++index) {
+            if (read == NameIsCode && IsSuiteProductCode(dlg, client))
                 BoundedCopy(clients[clientCount++], kPackedGuidChars + 1, client);
         }
     }

@@ -79,39 +79,35 @@ bool HasValue(const std::wstring& key, const std::wstring& name)
     return RegValueExists(HKEY_LOCAL_MACHINE, key, name, k64);
 }
 
-// The value names of a key in the 64-bit view.
-std::set<std::wstring> ValueNames(const std::wstring& key)
+// The subkey or value names of an HKLM key in the 64-bit view, in enumeration order.
+std::vector<std::wstring> NamesIn(const std::wstring& key, bool subkeys)
 {
-    std::set<std::wstring> names;
+    std::vector<std::wstring> names;
     HKEY opened = NULL;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | k64, &opened) != ERROR_SUCCESS)
         return names;
     wchar_t name[512];
     for (DWORD i = 0;; ++i) {
         DWORD chars = 512;
-        if (RegEnumValueW(opened, i, name, &chars, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+        LONG result = subkeys ? RegEnumKeyExW(opened, i, name, &chars, NULL, NULL, NULL, NULL)
+                              : RegEnumValueW(opened, i, name, &chars, NULL, NULL, NULL, NULL);
+        if (result != ERROR_SUCCESS)
             break;
-        names.insert(std::wstring(name, chars));
+        names.push_back(std::wstring(name, chars));
     }
     RegCloseKey(opened);
     return names;
 }
 
+std::set<std::wstring> ValueNames(const std::wstring& key)
+{
+    std::vector<std::wstring> names = NamesIn(key, false);
+    return std::set<std::wstring>(names.begin(), names.end());
+}
+
 std::vector<std::wstring> SubkeyNames(const std::wstring& key)
 {
-    std::vector<std::wstring> names;
-    HKEY opened = NULL;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | k64, &opened) != ERROR_SUCCESS)
-        return names;
-    wchar_t name[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD chars = 256;
-        if (RegEnumKeyExW(opened, i, name, &chars, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
-            break;
-        names.push_back(name);
-    }
-    RegCloseKey(opened);
-    return names;
+    return NamesIn(key, true);
 }
 
 // A value whose name is given with its length, so that it can hold a NUL
