@@ -2,7 +2,7 @@
 // Where Windows Installer keeps its records, and the small pieces that the
 // walkers and the product-family steps share.
 #include <windows.h>
-#include "wizard/UnInstallDlg.h"
+class CUnInstallDlg;
 
 const int kInstallerPathChars = 512;
 

@@ -128,7 +128,7 @@ void ForEachInstallerSid(void (*visit)(const wchar_t* sid, void* context), void*
             continue;
         if (result != ERROR_SUCCESS)
             break;
-        // An empty name would address UserData itself, a cut one another key.
+        // An empty name would address UserData itself, one with an embedded NUL another key.
         if (length == 0 || static_cast<DWORD>(BoundedLength(sid, kKeyNameChars)) != length)
             continue;
         visit(sid, context);
