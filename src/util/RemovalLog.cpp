@@ -11,10 +11,58 @@ struct RemovalLogState {
     DWORD startTick;
     int stage;
     int used;
+    // The stage being timed.
+    DWORD stageStartTick;
+    ULONGLONG stageStartCpu;
+    DWORD stageWaitMs;
     char buffer[kBufferBytes];
 };
 
-RemovalLogState g_log = {INVALID_HANDLE_VALUE, 0, 0, 0, {0}};
+RemovalLogState g_log = {INVALID_HANDLE_VALUE, 0, 0, 0, 0, 0, 0, {0}};
+
+// User plus kernel time of this process, in 100-ns units.
+ULONGLONG ProcessCpuTime()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return 0;
+    ULARGE_INTEGER k, u;
+    k.LowPart = kernel.dwLowDateTime;
+    k.HighPart = kernel.dwHighDateTime;
+    u.LowPart = user.dwLowDateTime;
+    u.HighPart = user.dwHighDateTime;
+    return k.QuadPart + u.QuadPart;
+}
+
+// The process's peak working set in KiB; the entry point is bound at run time
+// (kernel32 has it from Windows 7 on, psapi before).
+DWORD PeakMemoryKiB()
+{
+    struct Counters {
+        DWORD cb;
+        DWORD PageFaultCount;
+        SIZE_T PeakWorkingSetSize;
+        SIZE_T WorkingSetSize;
+        SIZE_T QuotaPeakPagedPoolUsage;
+        SIZE_T QuotaPagedPoolUsage;
+        SIZE_T QuotaPeakNonPagedPoolUsage;
+        SIZE_T QuotaNonPagedPoolUsage;
+        SIZE_T PagefileUsage;
+        SIZE_T PeakPagefileUsage;
+    };
+    typedef BOOL(WINAPI * GetMemoryInfoFn)(HANDLE, Counters*, DWORD);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    GetMemoryInfoFn getInfo =
+        kernel ? reinterpret_cast<GetMemoryInfoFn>(GetProcAddress(kernel, "K32GetProcessMemoryInfo")) : NULL;
+    if (!getInfo)
+        return 0;
+    Counters counters;
+    ZeroMemory(&counters, sizeof(counters));
+    counters.cb = sizeof(counters);
+    if (!getInfo(GetCurrentProcess(), &counters, sizeof(counters)))
+        return 0;
+    return static_cast<DWORD>(counters.PeakWorkingSetSize / 1024);
+}
 
 const char* ActionName(RemovalAction action)
 {
@@ -25,6 +73,7 @@ const char* ActionName(RemovalAction action)
     case ActionKept: return "kept";
     case ActionFailed: return "failed";
     case ActionSent: return "sent";
+    case ActionTimed: return "timed";
     }
     return "?";
 }
@@ -44,6 +93,7 @@ const char* KindName(RemovalKind kind)
     case KindPathEntry: return "path-entry";
     case KindProcess: return "process";
     case KindRequest: return "request";
+    case KindStage: return "stage";
     }
     return "?";
 }
@@ -104,7 +154,12 @@ void PutNumber(DWORD number)
 
 void BeginLine(RemovalAction action, RemovalKind kind)
 {
-    PutNumber(static_cast<DWORD>(g_log.stage));
+    if (g_log.stage < 0) {
+        PutText("-");
+        PutNumber(static_cast<DWORD>(-g_log.stage));
+    } else {
+        PutNumber(static_cast<DWORD>(g_log.stage));
+    }
     PutText("\t");
     PutNumber(GetTickCount() - g_log.startTick);
     PutText("\t");
@@ -261,4 +316,44 @@ void LogRemovalRequest(const char* url, DWORD status)
     PutText("\tstatus ");
     PutNumber(status);
     PutText("\r\n");
+}
+
+void BeginStageTiming(int stage)
+{
+    g_log.stage = stage;
+    if (g_log.file == INVALID_HANDLE_VALUE)
+        return;
+    g_log.stageStartTick = GetTickCount();
+    g_log.stageStartCpu = ProcessCpuTime();
+    g_log.stageWaitMs = 0;
+}
+
+void EndStageTiming()
+{
+    if (g_log.file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD wall = GetTickCount() - g_log.stageStartTick;
+    DWORD cpu = static_cast<DWORD>((ProcessCpuTime() - g_log.stageStartCpu) / 10000);
+    BeginLine(ActionTimed, KindStage);
+    PutText("wall ");
+    PutNumber(wall);
+    PutText(" cpu ");
+    PutNumber(cpu);
+    PutText(" wait ");
+    PutNumber(g_log.stageWaitMs);
+    PutText(" peak-kib ");
+    PutNumber(PeakMemoryKiB());
+    PutText("\r\n");
+    FlushRemovalLog();
+}
+
+void NotePrescribedWait(DWORD milliseconds)
+{
+    g_log.stageWaitMs += milliseconds;
+}
+
+void SleepPrescribed(DWORD milliseconds)
+{
+    Sleep(milliseconds);
+    NotePrescribedWait(milliseconds);
 }

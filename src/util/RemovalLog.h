@@ -17,6 +17,7 @@ enum RemovalAction {
     ActionKept,            // left on purpose; detail names the rule
     ActionFailed,          // could not go and is not queued; detail is the error code
     ActionSent,            // a request was sent (the host unregistration)
+    ActionTimed,           // the timing of a stage
 };
 
 // What a line concerns.
@@ -33,6 +34,7 @@ enum RemovalKind {
     KindPathEntry,
     KindProcess,
     KindRequest,
+    KindStage,
 };
 
 // Opens the log when "QXCLIUN_LOG" names a file; the start time counts from here.
@@ -55,3 +57,14 @@ void LogRemovalKey(RemovalAction action, HKEY root, REGSAM view, const wchar_t* 
 void LogRemovalValue(RemovalAction action, HKEY root, REGSAM view, const wchar_t* key, const wchar_t* valueName);
 // A request: the address without its query (it carries the host's credentials).
 void LogRemovalRequest(const char* url, DWORD status);
+
+// Timing of one stage, for the benchmark: BeginStageTiming at the start of a
+// stage, EndStageTiming at its end writes one "timed stage" line with the
+// stage's wall and CPU milliseconds, the milliseconds it spent in waits that
+// the removal prescribes (NotePrescribedWait), and the process's peak memory.
+// Stage -1 is the installer pass before the sequence.
+void BeginStageTiming(int stage);
+void EndStageTiming();
+void NotePrescribedWait(DWORD milliseconds);
+// Sleep for a wait the removal prescribes (a grace period, not work).
+void SleepPrescribed(DWORD milliseconds);

@@ -29,9 +29,9 @@ void CUnInstallDlg::StepRemoval()
     if (inStep)
         return;
     inStep = TRUE;
-    SetRemovalLogStage(static_cast<int>(stage));
+    BeginStageTiming(static_cast<int>(stage));
     RunStage();
-    FlushRemovalLog();
+    EndStageTiming();
     inStep = FALSE;
 }
 
