@@ -14,6 +14,9 @@ const std::vector<RigPart>& RigParts()
         parts.push_back(kSystemPathPart);
         parts.push_back(kOfficePart);
         parts.push_back(kClientEntriesPart);
+        parts.push_back(kInstallerRecordsPart);
+        parts.push_back(kMeetingInstallerRecordsPart);
+        parts.push_back(kAgentInstallerRecordsPart);
         parts.push_back(kAgentSettingsPart);
     }
     return parts;

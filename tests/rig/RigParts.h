@@ -12,6 +12,9 @@ extern const RigPart kPrinterPart;
 extern const RigPart kSystemPathPart;
 extern const RigPart kOfficePart;
 extern const RigPart kClientEntriesPart;
+extern const RigPart kInstallerRecordsPart;
+extern const RigPart kMeetingInstallerRecordsPart;
+extern const RigPart kAgentInstallerRecordsPart;
 extern const RigPart kAgentSettingsPart;
 
 } // namespace rig
