@@ -20,10 +20,11 @@ namespace {
 const wchar_t kAgentService[] = L"qxnthost";
 const wchar_t kSafeBootKey[] = L"SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Network\\qxnthost";
 const wchar_t kRunServicesKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunServices";
-// How long the agent's processes take to end once told: well within the
-// 5-second wait, well beyond the 2 s that follow "net stop" (after which a
-// shutdown that does not wait goes on to the next stage).
-const DWORD kAgentLingerMs = 4500;
+// How long the agent's processes take to end once told: within the 5-second
+// wait, but beyond the 2 s that follow "net stop", after which a shutdown
+// that does not wait ends stage 0; and where no wait is expected, far beyond.
+const DWORD kAgentEndsWithinTheWaitMs = 4000;
+const DWORD kAgentEndsLateMs = 8000;
 
 std::wstring Wide(const std::string& text)
 {
@@ -64,9 +65,9 @@ bool StartAgentService()
 class AgentProcesses {
 public:
     AgentProcesses() : folder(L"agentprocs") {}
-    bool Start()
+    bool Start(DWORD lingerMs)
     {
-        const std::wstring linger = std::to_wstring(kAgentLingerMs);
+        const std::wstring linger = std::to_wstring(lingerMs);
         return CopyFileTo(TestBinFile(L"testagent.exe"), folder / L"RAAGTAPP.EXE")
                && CopyFileTo(TestBinFile(L"testagent.exe"), folder / L"RAPANEL.EXE")
                && app.Start(Quote(folder / L"RAAGTAPP.EXE") + L" app " + linger, folder.Path())
@@ -198,7 +199,7 @@ TEST_P(AgentOnVista, IsToldToExitStoppedDeletedUnregisteredAndWaitedFor)
     ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, kSafeBootKey));
     ASSERT_TRUE(StartAgentService());
     AgentProcesses agent;
-    ASSERT_TRUE(agent.Start());
+    ASSERT_TRUE(agent.Start(kAgentEndsWithinTheWaitMs));
 
     RunToFinish(GetParam());
 
@@ -245,7 +246,7 @@ TEST_F(AgentScenario, OnWindowsXpTheAgentIsNotWaitedFor)
     WriteSettings(rig::RegisteredHost(L"127.0.0.93"));
     ASSERT_TRUE(StartAgentService());
     AgentProcesses agent;
-    ASSERT_TRUE(agent.Start());
+    ASSERT_TRUE(agent.Start(kAgentEndsLateMs));
 
     RunToFinish(L"winxp");
 
