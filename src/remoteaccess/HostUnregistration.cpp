@@ -169,6 +169,8 @@ void LogHostSettingsKept(const wchar_t* rule)
 {
     LogRaSubkeyKept("General", rule);
     LogRaSubkeyKept("Applications", rule);
+    // Gone once the settings were loaded; still there when they never were.
+    LogRaSubkeyKept("test", rule);
 }
 
 void UnregisterRemoteAccessHost()

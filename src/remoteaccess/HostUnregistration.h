@@ -4,5 +4,6 @@
 // timed out within 30 s. Nothing is reported; a failed step is skipped.
 void UnregisterRemoteAccessHost();
 
-// Tells the removal log that the registration settings stay, and why.
+// Tells the removal log that the registration settings (those of the store's
+// subkeys that are there) stay, and why.
 void LogHostSettingsKept(const wchar_t* rule);
