@@ -64,3 +64,38 @@ TEST(TraceLibrary, RegistersTheMapWritesLevelsAndForgetsEverythingOnUnload)
 }
 
 }  // namespace
+
+namespace {
+
+// Where the trace library is taken from, and what a library of that name
+// without the three exports gets: each case runs a copy of the probe program
+// from a folder of its own.
+TEST(TraceLibrary, OnlyAFullLibraryBesideTheProgramIsBound)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* besideProgram;     // copied as QXTRAC32.DLL beside the probe, or NULL
+        const wchar_t* inCurrentFolder;   // copied as QXTRAC32.DLL into the current folder, or NULL
+        const char* expected;
+    } cases[] = {
+        { "stand-in beside the program", L"qxtrac32.dll", NULL, "1 1\r\n0 0\r\n" },
+        { "library without the exports", L"plaindll.dll", NULL, "0 0\r\n0 0\r\n" },
+        { "none", NULL, NULL, "0 0\r\n0 0\r\n" },
+        { "only in the current folder", NULL, L"qxtrac32.dll", "0 0\r\n0 0\r\n" },
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        qxtest::ScratchFolder program(L"traceprobe");
+        qxtest::ScratchFolder current(L"tracecwd");
+        ASSERT_TRUE(qxtest::CopyFileTo(qxtest::TestBinFile(L"traceprobe.exe"), program / L"traceprobe.exe"));
+        if (cases[i].besideProgram)
+            ASSERT_TRUE(qxtest::CopyFileTo(qxtest::TestBinFile(cases[i].besideProgram), program / L"QXTRAC32.DLL"));
+        if (cases[i].inCurrentFolder)
+            ASSERT_TRUE(qxtest::CopyFileTo(qxtest::TestBinFile(cases[i].inCurrentFolder), current / L"QXTRAC32.DLL"));
+        qxtest::ProcessResult run =
+            qxtest::RunProcess(qxtest::Quote(program / L"traceprobe.exe"), 30000, true, current.Path());
+        ASSERT_TRUE(run.finished) << cases[i].name;
+        EXPECT_EQ(cases[i].expected, run.output) << cases[i].name;
+    }
+}
+
+}  // namespace

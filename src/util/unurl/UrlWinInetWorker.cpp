@@ -274,9 +274,8 @@ DWORD CUrlWinInetWorker::Exchange(CUrlRequest* request, Credentials* remembered)
 
     INTERNET_PORT port = securityFlags ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
     HINTERNET connect = WinInetConnect(hInternet, host, port);
-    if (!connect) {
+    if (!connect)
         return TraceCallFailure("InternetConnect()", __LINE__);
-    }
     if (!StoreHandle(&hConnect, connect))
         return ERROR_INTERNET_OPERATION_CANCELLED;
 
@@ -301,9 +300,8 @@ DWORD CUrlWinInetWorker::Exchange(CUrlRequest* request, Credentials* remembered)
     }
 
     HINTERNET httpRequest = WinInetOpenRequest(connect, verb, work.object, requestFlags);
-    if (!httpRequest) {
+    if (!httpRequest)
         return TraceCallFailure("HttpOpenRequest()", __LINE__);
-    }
     if (!StoreHandle(&hRequest, httpRequest))
         return ERROR_INTERNET_OPERATION_CANCELLED;
 
@@ -324,9 +322,8 @@ DWORD CUrlWinInetWorker::Exchange(CUrlRequest* request, Credentials* remembered)
     } else {
         sent = WinInetSendRequest(httpRequest, NULL, 0, NULL, 0);
     }
-    if (!sent) {
+    if (!sent)
         return TraceCallFailure("HttpSendRequest()", __LINE__);
-    }
 
     DWORD status = 0;
     DWORD statusSize = sizeof(status);

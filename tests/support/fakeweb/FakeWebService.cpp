@@ -84,9 +84,10 @@ FakeWebService::FakeWebService(const std::string& name, const FakeWebOptions& op
         line << L" --http-port 0";
     if (!StartScript(line.str()))
         return;
-    // An HTTPS service may first wait for another one to free 127.0.0.1:443.
-    DWORD patience = options.tls ? 100000 : 20000;
-    ready = WaitUntil([this] { return FileExists(File(L".ready")) || FileExists(File(L".done")); }, patience)
+    // The service may first wait (up to 90 s) for its address to be free:
+    // HTTPS services share 127.0.0.1:443, and test runs of other checkouts on
+    // the same machine use the same addresses.
+    ready = WaitUntil([this] { return FileExists(File(L".ready")) || FileExists(File(L".done")); }, 100000)
             && FileExists(File(L".ready"));
 }
 

@@ -15,7 +15,8 @@
 // the kernel's unprivileged-port setting. Every 127.0.0.x reaches the host's
 // loopback, so tests pick distinct addresses and can run side by side. HTTPS
 // uses the name "localhost" (Wine matches no IP names in certificates), so it
-// is always 127.0.0.1; a second HTTPS service waits for the first to end.
+// is always 127.0.0.1. A service whose address is taken (another HTTPS test,
+// or the same test in another checkout's run) waits for it to be free.
 #include <windows.h>
 #include <string>
 #include <utility>

@@ -13,8 +13,9 @@ Files, all in the current folder, named after --name:
     <name>.stop     created by the test: the service ends within 0.2 s
     <name>.done     written when the service has ended
 With --tls the service also listens on 443 with a certificate for "localhost"
-(so HTTPS tests use the address 127.0.0.1; a service that finds its port taken
-waits up to 90 s for it)
+(so HTTPS tests use the address 127.0.0.1). A service that finds its port
+taken waits up to 90 s for it: HTTPS services share 127.0.0.1:443, and test
+runs of other checkouts on the same machine use the same addresses.
 signed by a test CA; the CA is made once with openssl into fakeweb-ca/ and its
 DER form (fakeweb-ca/ca.der) is what the test imports into the prefix.
 
@@ -221,8 +222,9 @@ class Service:
     def listen(self, port):
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        # HTTPS tests share 127.0.0.1 (the certificate's name is "localhost"):
-        # a second service waits for the first one to end.
+        # HTTPS tests share 127.0.0.1 (the certificate's name is "localhost"),
+        # and other test runs on this machine use the same addresses: a second
+        # service waits for the first one to end.
         give_up = time.monotonic() + BIND_WAIT_SECONDS
         while True:
             try:
