@@ -13,25 +13,6 @@ using namespace fstest;
 
 namespace {
 
-// Holds a DLL loaded in a helper process until the object goes: the file is
-// mapped as an image, the lock a browser holds on its plug-in.
-class MappedDll {
-public:
-    explicit MappedDll(const std::wstring& path) : held(false)
-    {
-        const wchar_t eventName[] = L"QxComponentFilesDllHeld";
-        HANDLE ready = CreateEventW(NULL, TRUE, FALSE, eventName);
-        held = ready && holder.Start(Quote(TestBinFile(L"dllholder.exe")) + L" " + Quote(path) + L" " + eventName)
-               && WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
-        if (ready)
-            CloseHandle(ready);
-    }
-    bool IsHeld() const { return held; }
-private:
-    BackgroundProcess holder;
-    bool held;
-};
-
 enum PluginFixture {
     NoPlugin,
     FreePlugin,
@@ -82,9 +63,9 @@ TEST_P(PluginTable, UnregistersDeletesOrRegistersAgain)
     MakeTree(folder, {g_pluginInfFile});
     if (c.plugin != NoPlugin)
         ASSERT_TRUE(CopyFileTo(TestBinFile(L"recordingdll.dll"), plugin));
-    std::unique_ptr<MappedDll> lock;
+    std::unique_ptr<HeldLibrary> lock;
     if (c.plugin == LockedPlugin) {
-        lock.reset(new MappedDll(plugin));
+        lock.reset(new HeldLibrary(plugin));
         ASSERT_TRUE(lock->IsHeld());
         ASSERT_FALSE(DeleteFileW(plugin.c_str()));
     }

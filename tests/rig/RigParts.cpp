@@ -10,6 +10,7 @@ const std::vector<RigPart>& RigParts()
         parts.push_back(kMsiPackagesPart);
         parts.push_back(kInstallRecordsPart);
         parts.push_back(kAgentPart);
+        parts.push_back(kRegistrationsPart);
     }
     return parts;
 }

@@ -8,5 +8,6 @@ extern const RigPart kUninstallerPart;
 extern const RigPart kMsiPackagesPart;
 extern const RigPart kInstallRecordsPart;
 extern const RigPart kAgentPart;
+extern const RigPart kRegistrationsPart;
 
 } // namespace rig

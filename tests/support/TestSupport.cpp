@@ -423,6 +423,18 @@ void BackgroundProcess::Kill()
     id = 0;
 }
 
+HeldLibrary::HeldLibrary(const std::wstring& path) : held(false)
+{
+    const wchar_t eventName[] = L"QxTestLibraryHeld";
+    HANDLE ready = CreateEventW(NULL, TRUE, FALSE, eventName);
+    if (!ready)
+        return;
+    ResetEvent(ready);
+    held = holder.Start(Quote(TestBinFile(L"dllholder.exe")) + L" " + Quote(path) + L" " + eventName)
+           && WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
+    CloseHandle(ready);
+}
+
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
 {
     DWORD begin = GetTickCount();

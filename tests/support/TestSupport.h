@@ -93,6 +93,17 @@ private:
     DWORD id;
 };
 
+// Holds a DLL loaded in a helper process (dllholder.exe) until the object
+// goes: the file is mapped as an image, the lock a program holds on a DLL in use.
+class HeldLibrary {
+public:
+    explicit HeldLibrary(const std::wstring& path);
+    bool IsHeld() const { return held; }
+private:
+    BackgroundProcess holder;
+    bool held;
+};
+
 // Polls condition every 10 ms until it holds or timeoutMs passes.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
 
