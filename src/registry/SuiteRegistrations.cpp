@@ -139,6 +139,10 @@ BOOL DeletePolicyOfOwner(HKEY owners, const wchar_t* name, void* context)
     wchar_t policy[kWalkNameChars];
     if (ReadRegString(owner.Get(), kPolicyValue, policy, kWalkNameChars) != ERROR_SUCCESS || !IsBraceGuid(policy))
         return FALSE;
+    // The record filter scopes the install records' version folders; a policy
+    // is none, and under the agent's filter it could never go.
+    int recordFilterMode = walk->dlg->recordFilterMode;
+    walk->dlg->recordFilterMode = 0;
     // A 32-bit installer wrote the policy in the 32-bit view; a 64-bit one in the other.
     const RegViewOpener views[] = {RegOpenKey32View, RegOpenKey64View};
     for (int v = 0; v < ArraySize(views); ++v) {
@@ -146,6 +150,7 @@ BOOL DeletePolicyOfOwner(HKEY owners, const wchar_t* name, void* context)
         if (views[v](KEY_ALL_ACCESS, walk->root, kElevationPoliciesKey, policies.Receive()) == ERROR_SUCCESS)
             walk->dlg->DeleteRegTree(policies.Get(), policy, 0, NoKeep);
     }
+    walk->dlg->recordFilterMode = recordFilterMode;
     // The owner's key stays: the walk moves on.
     return FALSE;
 }

@@ -15,7 +15,7 @@ class CUnInstallDlg;
 // chosen by selector, deletes the Internet Explorer elevation policy its
 // "ElvPolicyKey" value names (a GUID in braces; any other value is ignored)
 // below root\"Software\Microsoft\Internet Explorer\Low Rights\ElevationPolicy"
-// in both views.
+// in both views, whatever recordFilterMode holds.
 void RemoveElevationPolicies(CUnInstallDlg* dlg, HKEY root, BOOL selector);
 
 // Deletes the Program Compatibility Assistant's records of the suite's setup
