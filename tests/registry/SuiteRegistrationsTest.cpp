@@ -143,7 +143,7 @@ const PolicyOwner kOwners[] = {
     {HKEY_LOCAL_MACHINE, k32, L"Recorder319", NULL},
     // Values that name no policy: the policies' key itself, another's subtree.
     {HKEY_LOCAL_MACHINE, k32, L"Broken", L""},
-    {HKEY_LOCAL_MACHINE, k32, L"Broken319", L"{55555555-6666-4777-8888-999999999999}\\..\\"},
+    {HKEY_LOCAL_MACHINE, k32, L"Broken319", L"{55555555-6666-4777-8888-999999999999}\\Detail"},
     // Written by a 64-bit installer.
     {HKEY_LOCAL_MACHINE, k64, L"Tools", kToolsPolicy},
     {HKEY_CURRENT_USER, 0, L"Halvex", kUserPolicy},
@@ -212,7 +212,8 @@ TEST_P(PolicyTable, FollowsOnlyTheChosenOwnersGuidsInBothViews)
         bool removed = c.removed.count(hive + policy.id) > 0;
         for (REGSAM view : {k32, k64}) {
             SCOPED_TRACE(Narrow(hive + policy.id) + (view == k32 ? " 32-bit view" : " 64-bit view"));
-            EXPECT_EQ(!removed, RegKeyExists(policy.root, std::wstring(kPolicies) + L"\\" + policy.id, view));
+            std::wstring detail = std::wstring(kPolicies) + L"\\" + policy.id + L"\\Detail";
+            EXPECT_EQ(!removed, RegKeyExists(policy.root, detail, view));
         }
     }
     // The owners stay; the step deletes only what they name.
