@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include "suitedata/ComponentNames.h"
 #include "suitedata/RegistrationTables.h"
+#include "TestSupport.h"
 #include <set>
 #include <string>
 #include <vector>
+
+using qxtest::IsBraceGuid;
+using qxtest::ToUpperAscii;
 
 namespace {
 
@@ -56,25 +60,6 @@ const KindForm kTableForm[] = {
      L"Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\Norvalink\\Deinstall\\Internet Explorer\\Zenqo", TailNone},
     {RegKindClassesClassId, 3, L"Software\\Classes\\CLSID\\", TailGuid},
 };
-
-bool IsBraceGuid(const std::wstring& text)
-{
-    if (text.size() != 38 || text[0] != L'{' || text[37] != L'}')
-        return false;
-    for (size_t i = 1; i < 37; ++i) {
-        bool hyphenPlace = i == 9 || i == 14 || i == 19 || i == 24;
-        if (hyphenPlace ? text[i] != L'-' : !iswxdigit(text[i]))
-            return false;
-    }
-    return true;
-}
-
-std::wstring Upper(std::wstring text)
-{
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<wchar_t>(towupper(text[i]));
-    return text;
-}
 
 std::wstring LastComponent(const std::wstring& path)
 {
@@ -136,7 +121,7 @@ TEST(RegistrationTable, HasItsKindsInOrderAndEveryPathInTheFormOfItsKind)
 
     std::set<std::wstring> distinct;
     for (int i = 0; i < g_registrationTableCount; ++i)
-        distinct.insert(Upper(g_registrationTable[i].path));
+        distinct.insert(ToUpperAscii(g_registrationTable[i].path));
     EXPECT_EQ(103u, distinct.size());
 }
 
@@ -159,13 +144,13 @@ TEST(RegistrationTable, TiesItsRowsTogether)
     }
     // One recording extension, in lower case for Explorer and upper case as a class.
     std::wstring extension = LastComponent(Row(83));
-    EXPECT_EQ(Upper(extension), LastComponent(Row(84)));
+    EXPECT_EQ(ToUpperAscii(extension), LastComponent(Row(84)));
     EXPECT_NE(extension, LastComponent(Row(84)));
 }
 
 std::wstring GuidOf(const std::wstring& path)
 {
-    return Upper(LastComponent(path));
+    return ToUpperAscii(LastComponent(path));
 }
 
 struct BlockForm {
@@ -297,12 +282,13 @@ TEST(ComponentNames, HaveTheirGroupsAndOnlyNamesOfTheSuite)
     EXPECT_EQ(L"qxbootie.ini", std::wstring(g_pluginCompanionFiles[1]));
     EXPECT_EQ(L"zenqo.ini", std::wstring(g_pluginCompanionFiles[2]));
 
-    std::set<std::wstring> distinct = {Upper(g_pluginDllFile), Upper(g_pluginInfFile), Upper(g_bootDllFile)};
+    std::set<std::wstring> distinct = {ToUpperAscii(g_pluginDllFile), ToUpperAscii(g_pluginInfFile),
+                                       ToUpperAscii(g_bootDllFile)};
     std::vector<std::wstring> all(g_pluginCompanionFiles, g_pluginCompanionFiles + g_pluginCompanionFileCount);
     all.insert(all.end(), g_commonComponentFiles, g_commonComponentFiles + g_commonComponentFileCount);
     for (const std::wstring& name : all) {
         EXPECT_TRUE(IsSuiteOnlyName(name)) << "name " << std::string(name.begin(), name.end());
-        distinct.insert(Upper(name));
+        distinct.insert(ToUpperAscii(name));
     }
     EXPECT_EQ(all.size() + 3, distinct.size());
 }

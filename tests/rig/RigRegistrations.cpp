@@ -44,20 +44,13 @@ struct Laid {
     RegistrationGroup group;
 };
 
-std::wstring Upper(std::wstring text)
-{
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<wchar_t>(towupper(text[i]));
-    return text;
-}
-
 // Table rows that name an HKCR key of the file-type tail: under HKLM they are
 // the same key, so they are traced once, with the tail.
 bool IsTailClassKey(const std::wstring& machinePath)
 {
     for (int i = 0; i < g_fileTypeTailCount; ++i) {
         if (g_fileTypeTail[i].root == HKEY_CLASSES_ROOT
-            && Upper(machinePath) == Upper(std::wstring(L"SOFTWARE\\Classes\\") + g_fileTypeTail[i].path))
+            && ToUpperAscii(machinePath) == ToUpperAscii(std::wstring(L"SOFTWARE\\Classes\\") + g_fileTypeTail[i].path))
             return true;
     }
     return false;

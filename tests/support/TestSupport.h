@@ -41,6 +41,8 @@ private:
 
 std::wstring ShortPath(const std::wstring& path);
 std::wstring ToUpperAscii(std::wstring text);
+// TRUE for exactly a GUID in braces: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", hexadecimal digits.
+bool IsBraceGuid(const std::wstring& text);
 
 // ---- registry -------------------------------------------------------------
 
