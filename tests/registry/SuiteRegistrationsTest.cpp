@@ -251,6 +251,9 @@ TEST_P(CompatibilityRecords, RemoveTheSetupProgramsRecordsOfTheChosenSide)
 {
     BOOL selector = GetParam();
     ASSERT_TRUE(SetValueWithEmbeddedNul(HKEY_CURRENT_USER, kPersisted, kOddRecord, 0));
+    // A name longer than the walk's buffer, listed before the others: passed over, not the end.
+    const std::wstring longName = L"C:\\A\\" + std::wstring(300, L'x') + L"\\qxinst.exe";
+    ASSERT_TRUE(SetRegString(HKEY_CURRENT_USER, kPersisted, longName, L"ELEVATIONCREATEPROCESS"));
     for (const RecordCase& record : kRecords)
         ASSERT_TRUE(SetRegString(HKEY_CURRENT_USER, kPersisted, record.name, L"ELEVATIONCREATEPROCESS"));
 
@@ -262,7 +265,8 @@ TEST_P(CompatibilityRecords, RemoveTheSetupProgramsRecordsOfTheChosenSide)
         removed += expectRemoved ? 1 : 0;
         EXPECT_EQ(!expectRemoved, RegValueExists(HKEY_CURRENT_USER, kPersisted, record.name)) << Narrow(record.name);
     }
-    EXPECT_EQ(sizeof(kRecords) / sizeof(kRecords[0]) + 1 - removed, ValueCount(HKEY_CURRENT_USER, kPersisted, 0));
+    EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kPersisted, longName));
+    EXPECT_EQ(sizeof(kRecords) / sizeof(kRecords[0]) + 2 - removed, ValueCount(HKEY_CURRENT_USER, kPersisted, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Selectors, CompatibilityRecords, ::testing::Values(TRUE, FALSE),
