@@ -1,7 +1,9 @@
 #include "registry/RegTree.h"
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
+#include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
 
@@ -10,6 +12,7 @@ namespace {
 const int kSubkeyNameChars = 256;   // the registry's key-name limit plus the terminator
 const int kEmptyNameChars = 260;
 const DWORD kWalkWindowMs = 20000;
+const int kLogPathChars = 1024;
 
 // A name the registry reported with a length that is not its string length (an
 // embedded NUL, which any process can write under HKCU), or no name at all:
@@ -71,11 +74,39 @@ struct RegTreeWalk {
     int recordFilterMode;
     RegKeepRule keepRule;
     wchar_t outlookName[kEmptyNameChars];
+    // For the removal log only: the walk's root and the path of the current level.
+    HKEY logRoot;
+    BOOL logging;
+    wchar_t logPath[kLogPathChars];
 };
+
+// Extends the walk's log path by one level; returns the length to cut back to.
+int EnterLogLevel(RegTreeWalk& walk, const wchar_t* subKey)
+{
+    int length = lstrlenW(walk.logPath);
+    if (walk.logging) {
+        if (length > 0)
+            BoundedAppend(walk.logPath, kLogPathChars, L"\\");
+        BoundedAppend(walk.logPath, kLogPathChars, subKey);
+    }
+    return length;
+}
+
+void LogKeyOutcome(const RegTreeWalk& walk, REGSAM view, LONG result, const wchar_t* rule)
+{
+    if (!walk.logging)
+        return;
+    if (result == ERROR_SUCCESS)
+        LogRemovalKey(ActionRemoved, walk.logRoot, view, walk.logPath);
+    else if (rule)
+        LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, rule);
+    else if (result != ERROR_FILE_NOT_FOUND)
+        LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"not deletable");
+}
 
 // One level: parent\subKey opened in the view the top level found it in, so
 // that the whole walk stays in one view and deletes from it.
-LONG DeleteRegTreeLevel(const RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, int keepDepth, REGSAM view)
+LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, int keepDepth, REGSAM view)
 {
     // Opening "" would open the parent itself and walk it again.
     if (!*subKey)
@@ -85,6 +116,7 @@ LONG DeleteRegTreeLevel(const RegTreeWalk& walk, HKEY parent, const wchar_t* sub
                                           : RegOpenKey32View(KEY_ALL_ACCESS, parent, subKey, key.Receive());
     if (result != ERROR_SUCCESS)
         return result;
+    int logCut = EnterLogLevel(walk, subKey);
 
     DWORD start = GetTickCount();
     BOOL keptChild = FALSE;
@@ -101,11 +133,21 @@ LONG DeleteRegTreeLevel(const RegTreeWalk& walk, HKEY parent, const wchar_t* sub
             continue;
         }
         if (walk.recordFilterMode == 1 && EqualsInvariant(name, L"RA")) {
+            if (walk.logging) {
+                int cut = EnterLogLevel(walk, name);
+                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"agent records kept for their stage");
+                walk.logPath[cut] = L'\0';
+            }
             ++index;
             continue;
         }
         if ((walk.keepRule == KeepOutlookAddin && EqualsInvariant(name, L"OutlookAddin")) ||
             (walk.keepRule == KeepOutlook && walk.outlookName[0] && EqualsUserLocale(name, walk.outlookName))) {
+            if (walk.logging) {
+                int cut = EnterLogLevel(walk, name);
+                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"Outlook add-in kept");
+                walk.logPath[cut] = L'\0';
+            }
             keptChild = TRUE;
             ++index;
             continue;
@@ -116,9 +158,17 @@ LONG DeleteRegTreeLevel(const RegTreeWalk& walk, HKEY parent, const wchar_t* sub
     }
     key.Close();
 
-    if (keepDepth != 0 || keptChild || !FilterAllowsDeletion(walk.recordFilterMode, subKey))
-        return -1;
-    return DeleteKeyInView(parent, subKey, view);
+    const wchar_t* rule = NULL;
+    if (keepDepth != 0)
+        rule = L"upper level kept";
+    else if (keptChild)
+        rule = L"holds a kept subkey";
+    else if (!FilterAllowsDeletion(walk.recordFilterMode, subKey))
+        rule = L"outside the stage's record scope";
+    result = rule ? -1 : DeleteKeyInView(parent, subKey, view);
+    LogKeyOutcome(walk, view, result, rule);
+    walk.logPath[logCut] = L'\0';
+    return result;
 }
 
 } // namespace
@@ -134,6 +184,9 @@ LONG CUnInstallDlg::DeleteRegTree(HKEY parent, const wchar_t* subKey, int keepDe
     walk.recordFilterMode = recordFilterMode;
     walk.keepRule = keepRule;
     walk.outlookName[0] = L'\0';
+    walk.logRoot = parent;
+    walk.logging = IsRemovalLogOpen();
+    walk.logPath[0] = L'\0';
     LoadStringW(g_hInstance, IDS_OUTLOOK, walk.outlookName, kEmptyNameChars);
 
     // The 32-bit view first, where the suite's 32-bit installers wrote; the
@@ -194,10 +247,13 @@ void DeleteRegValueAllViews(const wchar_t* subKey, const wchar_t* valueName)
     if (!subKey || !valueName)
         return;
     CRegKey key;
-    if (RegOpenKey32View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, subKey, key.Receive()) == ERROR_SUCCESS)
-        RegDeleteValueW(key.Get(), valueName);
-    if (RegOpenKey64View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, subKey, key.Receive()) == ERROR_SUCCESS)
-        RegDeleteValueW(key.Get(), valueName);
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey, 0, KEY_ALL_ACCESS, key.Receive()) == ERROR_SUCCESS)
-        RegDeleteValueW(key.Get(), valueName);
+    if (RegOpenKey32View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, subKey, key.Receive()) == ERROR_SUCCESS &&
+        RegDeleteValueW(key.Get(), valueName) == ERROR_SUCCESS)
+        LogRemovalValue(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, subKey, valueName);
+    if (RegOpenKey64View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, subKey, key.Receive()) == ERROR_SUCCESS &&
+        RegDeleteValueW(key.Get(), valueName) == ERROR_SUCCESS)
+        LogRemovalValue(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, subKey, valueName);
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey, 0, KEY_ALL_ACCESS, key.Receive()) == ERROR_SUCCESS &&
+        RegDeleteValueW(key.Get(), valueName) == ERROR_SUCCESS)
+        LogRemovalValue(ActionRemoved, HKEY_CURRENT_USER, 0, subKey, valueName);
 }

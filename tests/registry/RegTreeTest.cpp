@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "TestSupport.h"
 #include "registry/RegTree.h"
+#include "util/RemovalLog.h"
 #include "shell/ProgramState.h"
 #include "util/Owners.h"
 #include "wizard/UnInstallDlg.h"
@@ -312,6 +313,29 @@ TEST_F(RegTreeTest, ValueGoesFromBothMachineViewsAndTheUser)
     EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, key, L"Gone"));
     EXPECT_TRUE(RegValueExists(HKEY_LOCAL_MACHINE, key, L"Stays", k32));
     EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, key, L"Stays"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegTreeTest, TheRemovalLogNamesEveryKeyRemovedAndWhyTheOthersStay)
+{
+    const wchar_t logFile[] = L"C:\\qxtest\\regtree-log.txt";
+    DeleteFileW(logFile);
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", logFile);
+    OpenRemovalLog();
+    Make({L"A\\B", L"A\\OutlookAddin"});
+    dlg->DeleteRegTree(HKEY_LOCAL_MACHINE, kRoot, 1, KeepOutlookAddin);
+    CloseRemovalLog();
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
+    std::string log = ReadTextFile(logFile);
+    DeleteFileW(logFile);
+    EXPECT_NE(std::string::npos, log.find("\tremoved\tkey\tHKLM(32)\\Software\\QxRegTreeTest\\A\\B\r\n"));
+    EXPECT_NE(std::string::npos,
+              log.find("\tkept\tkey\tHKLM(32)\\Software\\QxRegTreeTest\\A\\OutlookAddin\tOutlook add-in kept\r\n"));
+    EXPECT_NE(std::string::npos, log.find("\tkept\tkey\tHKLM(32)\\Software\\QxRegTreeTest\\A\tholds a kept subkey\r\n"));
+    EXPECT_NE(std::string::npos, log.find("\tkept\tkey\tHKLM(32)\\Software\\QxRegTreeTest\tupper level kept\r\n"));
 }
 
 } // namespace
