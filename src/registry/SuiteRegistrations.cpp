@@ -6,6 +6,7 @@
 #include "suitedata/RegistrationTables.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
 #include <wchar.h>
 
@@ -33,6 +34,7 @@ const wchar_t kAgentVersionFolder[] = L"319";
 const wchar_t kLegacyDriverKey[] = L"SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_QXNT40K";
 const wchar_t kAgentConfigKey[] = L"SOFTWARE\\ZENQO\\Config\\RA";
 const wchar_t kDocumentEditorPrefix[] = L"Applications\\";
+const wchar_t kPluginKeptRule[] = L"plug-in DLL not removed";
 
 // Below HKLM "Software", deepest first: the plain deletion takes leaves only.
 const wchar_t* const kMeetingHistoryKeys[] = {
@@ -88,6 +90,8 @@ void DeletePowerPointAddins(CUnInstallDlg* dlg)
     }
 }
 
+void LogPluginRegistrationKept();
+
 // The deletions that end the full and the Outlook-keeping clean-up alike.
 void RemoveSharedTail(CUnInstallDlg* dlg)
 {
@@ -98,11 +102,14 @@ void RemoveSharedTail(CUnInstallDlg* dlg)
     if (dlg->pluginDllRemoved) {
         DeleteRootedKeys(dlg, g_pluginBlock, g_pluginBlockCount);
         RemovePluginSharedEntries();
+    } else {
+        LogPluginRegistrationKept();
     }
     DeleteRootedKeys(dlg, g_comServerBlock, g_comServerBlockCount);
     DeleteKey(dlg, HKEY_LOCAL_MACHINE, kLegacyDriverKey);
     // Succeeds only when nothing is left below it.
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, g_formerVendorKey);
+    if (RegDeleteKeyW(HKEY_LOCAL_MACHINE, g_formerVendorKey) == ERROR_SUCCESS)
+        LogRemovalKey(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, g_formerVendorKey);
 }
 
 // Elevation policies, compatibility records and meeting history of both sides.
@@ -155,26 +162,76 @@ BOOL DeletePolicyOfOwner(HKEY owners, const wchar_t* name, void* context)
     return FALSE;
 }
 
+// Deletes a value of a walked key and logs it.
+BOOL DeleteWalkedValue(HKEY key, HKEY root, REGSAM view, const wchar_t* path, const wchar_t* name)
+{
+    if (RegDeleteValueW(key, name) != ERROR_SUCCESS)
+        return FALSE;
+    LogRemovalValue(ActionRemoved, root, view, path, name);
+    return TRUE;
+}
+
+// The full path of a subkey met in a walk, for the log; "" when it does not fit.
+void JoinForLog(wchar_t* text, int capacity, const wchar_t* path, const wchar_t* name)
+{
+    if (!JoinPath(text, capacity, path, name))
+        text[0] = L'\0';
+}
+
 BOOL DeleteCompatibilityRecord(HKEY records, const wchar_t* name, void* context)
 {
     BOOL selector = *static_cast<const BOOL*>(context);
     if (!wcsstr(name, kSetupProgram) || !ChosenBySelector(name, selector))
         return FALSE;
-    return RegDeleteValueW(records, name) == ERROR_SUCCESS;
+    return DeleteWalkedValue(records, HKEY_CURRENT_USER, 0, kCompatibilityRecordsKey, name);
+}
+
+BOOL IsPluginModuleUsage(const wchar_t* name)
+{
+    return wcsstr(name, L"ieqxgpc.dll") != NULL;
 }
 
 BOOL DeletePluginModuleUsage(HKEY usage, const wchar_t* name, void*)
 {
-    if (!wcsstr(name, L"ieqxgpc.dll"))
+    if (!IsPluginModuleUsage(name) || RegDeleteKeyW(usage, name) != ERROR_SUCCESS)
         return FALSE;
-    return RegDeleteKeyW(usage, name) == ERROR_SUCCESS;
+    wchar_t path[kRegPathChars];
+    JoinForLog(path, kRegPathChars, kModuleUsageKey, name);
+    LogRemovalKey(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path);
+    return TRUE;
+}
+
+BOOL LogPluginModuleUsageKept(HKEY, const wchar_t* name, void*)
+{
+    if (IsPluginModuleUsage(name)) {
+        wchar_t path[kRegPathChars];
+        JoinForLog(path, kRegPathChars, kModuleUsageKey, name);
+        LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, kPluginKeptRule);
+    }
+    return FALSE;
 }
 
 BOOL DeletePluginSharedDll(HKEY sharedDlls, const wchar_t* name, void*)
 {
     if (!wcsstr(name, L"ieqxgpc"))
         return FALSE;
-    return RegDeleteValueW(sharedDlls, name) == ERROR_SUCCESS;
+    return DeleteWalkedValue(sharedDlls, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, kPluginSharedDllsKey, name);
+}
+
+// What a locked plug-in keeps, so that the log explains why it is left.
+void LogPluginRegistrationKept()
+{
+    if (!IsRemovalLogOpen())
+        return;
+    for (int i = 0; i < g_pluginBlockCount; ++i) {
+        REGSAM view = g_pluginBlock[i].root == HKEY_LOCAL_MACHINE ? KEY_WOW64_32KEY : 0;
+        LogRemovalKey(ActionKept, g_pluginBlock[i].root, view, g_pluginBlock[i].path, kPluginKeptRule);
+    }
+    CRegKey usage;
+    if (RegOpenKey32View(KEY_READ, HKEY_LOCAL_MACHINE, kModuleUsageKey, usage.Receive()) != ERROR_SUCCESS)
+        return;
+    RegWalkLimits limits = {kModuleUsageNameChars, kWalkBudgetMs, 0};
+    WalkRegSubkeys(usage.Get(), limits, LogPluginModuleUsageKept, NULL);
 }
 
 BOOL IsSuiteSharedDll(const wchar_t* name)
@@ -229,8 +286,13 @@ void DeleteMeetingHistoryKeys()
     CRegKey software;
     if (RegOpenKey32View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, L"Software", software.Receive()) != ERROR_SUCCESS)
         return;
-    for (int i = 0; i < ArraySize(kMeetingHistoryKeys); ++i)
-        RegDeleteKeyW(software.Get(), kMeetingHistoryKeys[i]);
+    for (int i = 0; i < ArraySize(kMeetingHistoryKeys); ++i) {
+        if (RegDeleteKeyW(software.Get(), kMeetingHistoryKeys[i]) == ERROR_SUCCESS) {
+            wchar_t path[kRegPathChars];
+            JoinForLog(path, kRegPathChars, L"Software", kMeetingHistoryKeys[i]);
+            LogRemovalKey(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path);
+        }
+    }
 }
 
 void RemovePluginSharedEntries()
