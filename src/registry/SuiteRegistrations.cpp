@@ -224,6 +224,10 @@ void LogPluginRegistrationKept()
     if (!IsRemovalLogOpen())
         return;
     for (int i = 0; i < g_pluginBlockCount; ++i) {
+        // Only what is there: the distribution unit went with the table.
+        CRegKey key;
+        if (RegOpenKey32View(KEY_READ, g_pluginBlock[i].root, g_pluginBlock[i].path, key.Receive()) != ERROR_SUCCESS)
+            continue;
         REGSAM view = g_pluginBlock[i].root == HKEY_LOCAL_MACHINE ? KEY_WOW64_32KEY : 0;
         LogRemovalKey(ActionKept, g_pluginBlock[i].root, view, g_pluginBlock[i].path, kPluginKeptRule);
     }

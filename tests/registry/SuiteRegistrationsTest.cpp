@@ -387,7 +387,7 @@ struct Stage6Case {
 };
 
 const std::set<rig::RegistrationGroup> kAlwaysKept = {rig::RegGroupPlugin, rig::RegGroupOutlookAddin,
-                                                      rig::RegGroupCanary};
+                                                      rig::RegGroupCanary, rig::RegGroupHostKey};
 
 std::set<rig::RegistrationGroup> With(std::set<rig::RegistrationGroup> groups)
 {
@@ -472,7 +472,8 @@ TEST_P(PluginStates, LockedPluginKeepsOnlyItsClassInterfacesAndModuleUsage)
 
     EXPECT_EQ(locked, FileExists(rig::PluginDllPath()));
     for (const rig::RegistrationTrace& trace : rig::RegistrationTraces()) {
-        bool kept = trace.group == rig::RegGroupCanary || trace.group == rig::RegGroupOutlookAddin
+        bool kept = trace.group == rig::RegGroupCanary || trace.group == rig::RegGroupHostKey
+                    || trace.group == rig::RegGroupOutlookAddin
                     || (locked && trace.group == rig::RegGroupPlugin);
         EXPECT_EQ(kept, trace.Present()) << Narrow(trace.Describe());
     }

@@ -61,6 +61,46 @@ std::wstring SuiteFile(const wchar_t* relative)
     return ProgramFilesX86() + L"\\" + relative;
 }
 
+bool IsBelowSuiteRoot(const std::wstring& key)
+{
+    const wchar_t* const roots[] = {L"SOFTWARE\\ZENQO", L"SOFTWARE\\NORVALINK", L"SOFTWARE\\Zenqo_",
+                                    L"SOFTWARE\\Zenqo Communication"};
+    std::wstring upper = ToUpperAscii(key);
+    for (const wchar_t* root : roots) {
+        if (upper.compare(0, wcslen(root), ToUpperAscii(root)) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The keys that hold the suite's entries: the key of a value, the parent of a
+// key, unless it is the suite's own.
+void AddHostKeys(std::vector<RegistrationTrace>* traces)
+{
+    std::vector<RegistrationTrace> hosts;
+    for (const RegistrationTrace& trace : *traces) {
+        if (trace.group == RegGroupCanary)
+            continue;
+        std::wstring host = trace.key;
+        if (trace.value.empty()) {
+            size_t slash = host.rfind(L'\\');
+            if (slash == std::wstring::npos)
+                continue;
+            host = host.substr(0, slash);
+        }
+        bool known = IsBelowSuiteRoot(host);
+        for (const RegistrationTrace& other : *traces)
+            known = known || (other.root == trace.root && other.value.empty() && ToUpperAscii(other.key) == ToUpperAscii(host));
+        for (const RegistrationTrace& other : hosts)
+            known = known || (other.root == trace.root && other.view == trace.view && ToUpperAscii(other.key) == ToUpperAscii(host));
+        if (!known) {
+            RegistrationTrace entry = {trace.root, host, L"", trace.view, RegGroupHostKey};
+            hosts.push_back(entry);
+        }
+    }
+    traces->insert(traces->end(), hosts.begin(), hosts.end());
+}
+
 std::vector<RegistrationTrace> Build()
 {
     std::vector<RegistrationTrace> t;
@@ -166,6 +206,7 @@ std::vector<RegistrationTrace> Build()
     key(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Office\\Excel\\Addins\\Ostrander.Addin", k32, RegGroupCanary);
     key(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OstranderTools", k32,
         RegGroupCanary);
+    AddHostKeys(&t);
     return t;
 }
 
@@ -173,6 +214,8 @@ std::vector<RegistrationTrace> Build()
 // InprocServer32 subkey, so that every deletion has a tree to walk.
 bool Lay(const RegistrationTrace& trace)
 {
+    if (trace.group == RegGroupHostKey)
+        return CreateRegKey(trace.root, trace.key, trace.view);
     if (!trace.value.empty()) {
         if (trace.key == kSharedDlls)
             return SetRegDword(trace.root, trace.key, trace.value, 1, trace.view);
@@ -217,7 +260,8 @@ void InventoryRegistrations(std::vector<Trace>* traces)
     std::vector<RegistrationTrace> laid = Build();
     for (const RegistrationTrace& trace : laid) {
         Trace entry = {kPart, trace.Describe(), trace.Present(),
-                       trace.group == RegGroupCanary || trace.group == RegGroupOutlookAddin};
+                       trace.group == RegGroupCanary || trace.group == RegGroupHostKey
+                           || trace.group == RegGroupOutlookAddin};
         traces->push_back(entry);
     }
     AddFileTrace(traces, kPart, PluginDllPath());
@@ -262,6 +306,8 @@ void RemoveRegistrationTraces()
 {
     std::vector<RegistrationTrace> laid = Build();
     for (const RegistrationTrace& trace : laid) {
+        if (trace.group == RegGroupHostKey)
+            continue;
         if (trace.value.empty())
             DeleteRegTreeIn(trace.root, trace.key, trace.view);
         else

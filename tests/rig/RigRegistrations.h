@@ -29,6 +29,8 @@ enum RegistrationGroup {
     RegGroupPlugin,             // the plug-in's class and interface keys and ModuleUsage entry
     RegGroupOutlookAddin,       // HKCU "SOFTWARE\ZENQO\...\OutlookAddin": always kept
     RegGroupCanary,             // other software's: always kept
+    RegGroupHostKey,            // the key that holds a suite entry (Office's "Addins", "SharedDlls"):
+                                // another program's or the system's, always kept
 };
 
 struct RegistrationTrace {

@@ -51,7 +51,8 @@ TEST_P(RegistrationsRun, RemovesEveryRegistrationOfTheSuiteAndNothingElse)
     if (pluginInUse)
         EXPECT_FALSE(pluginGone);
     for (const rig::RegistrationTrace& trace : rig::RegistrationTraces()) {
-        bool kept = trace.group == rig::RegGroupCanary || trace.group == rig::RegGroupOutlookAddin
+        bool kept = trace.group == rig::RegGroupCanary || trace.group == rig::RegGroupHostKey
+                    || trace.group == rig::RegGroupOutlookAddin
                     || (trace.group == rig::RegGroupPlugin && !pluginGone);
         EXPECT_EQ(kept, trace.Present()) << Narrow(trace.Describe());
     }
