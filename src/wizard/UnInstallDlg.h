@@ -3,6 +3,7 @@
 // shared state of the whole removal. Every removal step receives it or reaches
 // it through g_pUnInstallDlg.
 #include <windows.h>
+#include "filesystem/DeletionLookups.h"
 #include "filesystem/InstallLocation.h"
 #include "filesystem/RemoveArray.h"
 #include "wizard/SuiteSnapshot.h"
@@ -113,6 +114,11 @@ public:
 
     // Registry inputs copied when the removal starts.
     CSuiteSnapshot suiteSnapshot;
+
+    // Lookups of the deletion primitives (filesystem/DeletionLookups.h): the
+    // paths in pendingDeletions, and the names of the program's own file.
+    CPendingDeletionIndex pendingDeletionIndex;
+    COwnProgramNames ownProgramNames;
 
 private:
     CUnInstallDlg(const CUnInstallDlg&);
