@@ -2,7 +2,9 @@
 //   rigtool.exe install [part...]   all parts when none is named
 //   rigtool.exe inventory           one line per trace: "present|gone", canary mark, part, what
 //   rigtool.exe in-use-file         the suite file that a running suite program holds, if any
+//   rigtool.exe large-records N     install records with N file values, and the files they name
 #include "Rig.h"
+#include "RigLargeRecords.h"
 #include <windows.h>
 #include <stdio.h>
 #include <string>
@@ -50,6 +52,15 @@ int wmain(int argc, wchar_t** argv)
         PrintLine(rig::InUseFile());
         return 0;
     }
-    PrintLine(L"usage: rigtool install [part...] | rigtool inventory | rigtool in-use-file");
+    if (command == L"large-records" && argc == 3) {
+        rig::LargeRecordTree tree;
+        bool ok = rig::InstallLargeRecordTree(_wtoi(argv[2]), &tree);
+        wchar_t summary[128];
+        swprintf(summary, 128, L"%d file values: %u files to go, %u to stay%ls", tree.fileValues,
+                 (unsigned)tree.removed.size(), (unsigned)tree.kept.size(), ok ? L"" : L" (some failed to install)");
+        PrintLine(summary);
+        return ok ? 0 : 1;
+    }
+    PrintLine(L"usage: rigtool install [part...] | rigtool inventory | rigtool in-use-file | rigtool large-records N");
     return 2;
 }
