@@ -23,26 +23,9 @@ void Release(void* block)
         HeapFree(GetProcessHeap(), 0, block);
 }
 
-} // namespace
-
-CTextSet::CTextSet(TextComparison comparison) : comparison(comparison), slots(NULL), capacity(0), count(0) {}
-
-CTextSet::~CTextSet()
-{
-    Clear();
-}
-
-void CTextSet::Clear()
-{
-    for (int i = 0; i < capacity; ++i)
-        Release(slots[i].key);
-    Release(slots);
-    slots = NULL;
-    capacity = 0;
-    count = 0;
-}
-
-BYTE* CTextSet::MakeKey(const wchar_t* text, BYTE* buffer, DWORD bufferBytes, DWORD* keyBytes) const
+// The comparison key of text: in buffer when it fits there, else in a heap
+// block. NULL when it cannot be made.
+BYTE* MakeKey(TextComparison comparison, const wchar_t* text, BYTE* buffer, DWORD bufferBytes, DWORD* keyBytes)
 {
     if (comparison == TextCaseAscii) {
         DWORD bytes = (lstrlenW(text) + 1) * sizeof(wchar_t);
@@ -76,6 +59,63 @@ BYTE* CTextSet::MakeKey(const wchar_t* text, BYTE* buffer, DWORD bufferBytes, DW
     }
     *keyBytes = bytes;
     return key;
+}
+
+// A text's key with its hash, made on the stack when it fits.
+class CTextKey {
+public:
+    CTextKey(TextComparison comparison, const wchar_t* text) : length(0), hash(0)
+    {
+        bytes = MakeKey(comparison, text, stack, sizeof(stack), &length);
+        if (bytes)
+            hash = HashBytes(bytes, length);
+    }
+    ~CTextKey()
+    {
+        if (bytes != stack)
+            Release(bytes);
+    }
+    // The key in a heap block of its own, for a slot to keep; NULL when out of memory.
+    BYTE* Detach()
+    {
+        BYTE* kept = bytes;
+        if (bytes == stack) {
+            kept = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, length));
+            if (!kept)
+                return NULL;
+            memcpy(kept, stack, length);
+        }
+        bytes = NULL;
+        return kept;
+    }
+
+    BYTE* bytes;            // NULL when the key could not be made
+    DWORD length;
+    DWORD hash;
+
+private:
+    CTextKey(const CTextKey&);
+    CTextKey& operator=(const CTextKey&);
+    BYTE stack[kKeyBufferBytes];
+};
+
+} // namespace
+
+CTextSet::CTextSet(TextComparison comparison) : comparison(comparison), slots(NULL), capacity(0), count(0) {}
+
+CTextSet::~CTextSet()
+{
+    Clear();
+}
+
+void CTextSet::Clear()
+{
+    for (int i = 0; i < capacity; ++i)
+        Release(slots[i].key);
+    Release(slots);
+    slots = NULL;
+    capacity = 0;
+    count = 0;
 }
 
 CTextSet::Slot* CTextSet::Find(const BYTE* key, DWORD keyBytes, DWORD hash) const
@@ -117,28 +157,18 @@ BOOL CTextSet::Add(const wchar_t* text)
     // Kept at most half full, so that probe runs stay short.
     if ((count + 1) * 2 > capacity && !Grow())
         return FALSE;
-    BYTE buffer[kKeyBufferBytes];
-    DWORD keyBytes = 0;
-    BYTE* key = MakeKey(text, buffer, sizeof(buffer), &keyBytes);
-    if (!key)
+    CTextKey key(comparison, text);
+    if (!key.bytes)
         return FALSE;
-    DWORD hash = HashBytes(key, keyBytes);
-    Slot* slot = Find(key, keyBytes, hash);
-    if (slot->key) {
-        if (key != buffer)
-            Release(key);
+    Slot* slot = Find(key.bytes, key.length, key.hash);
+    if (slot->key)
         return TRUE;
-    }
-    // The slot keeps a heap copy of a key made on the stack.
-    if (key == buffer) {
-        key = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, keyBytes));
-        if (!key)
-            return FALSE;
-        memcpy(key, buffer, keyBytes);
-    }
-    slot->hash = hash;
-    slot->keyBytes = keyBytes;
-    slot->key = key;
+    BYTE* kept = key.Detach();
+    if (!kept)
+        return FALSE;
+    slot->hash = key.hash;
+    slot->keyBytes = key.length;
+    slot->key = kept;
     ++count;
     return TRUE;
 }
@@ -150,13 +180,9 @@ BOOL CTextSet::Contains(const wchar_t* text, BOOL* member) const
         return FALSE;
     if (count == 0)
         return TRUE;
-    BYTE buffer[kKeyBufferBytes];
-    DWORD keyBytes = 0;
-    BYTE* key = MakeKey(text, buffer, sizeof(buffer), &keyBytes);
-    if (!key)
+    CTextKey key(comparison, text);
+    if (!key.bytes)
         return FALSE;
-    *member = Find(key, keyBytes, HashBytes(key, keyBytes))->key != NULL;
-    if (key != buffer)
-        Release(key);
+    *member = Find(key.bytes, key.length, key.hash)->key != NULL;
     return TRUE;
 }

@@ -45,9 +45,6 @@ private:
         BYTE* key;          // NULL for a free slot
     };
 
-    // The comparison key of text: in buffer when it fits there, else in a heap
-    // block that the caller frees. NULL when it cannot be made.
-    BYTE* MakeKey(const wchar_t* text, BYTE* buffer, DWORD bufferBytes, DWORD* keyBytes) const;
     // The slot that holds the key, or the free slot where it would go.
     Slot* Find(const BYTE* key, DWORD keyBytes, DWORD hash) const;
     BOOL Grow();

@@ -16,19 +16,11 @@ namespace {
 
 // ---- the own-program test --------------------------------------------------------------
 
-std::wstring ShortFormOrLong(const std::wstring& path)
-{
-    wchar_t buffer[MAX_PATH];
-    DWORD length = GetShortPathNameW(path.c_str(), buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return path.substr(0, MAX_PATH - 1);
-    return buffer;
-}
-
-// The comparison as the deletion primitives describe it, with no shortcut.
+// The comparison as the deletion primitives describe it, with no shortcut
+// (ShortPath gives the path itself when it has no short form).
 bool PlainIsOwnProgramFile(const std::wstring& own, const std::wstring& path)
 {
-    return lstrcmpiW(ShortFormOrLong(own).c_str(), ShortFormOrLong(path).c_str()) == 0;
+    return lstrcmpiW(ShortPath(own).c_str(), ShortPath(path).c_str()) == 0;
 }
 
 enum Expect { No, Yes, AsPlain };  // AsPlain: as the conversions of this file system decide

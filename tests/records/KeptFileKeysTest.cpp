@@ -9,13 +9,6 @@ using namespace recordtest;
 
 namespace {
 
-std::wstring ShortFormOrSelf(const std::wstring& name)
-{
-    wchar_t buffer[MAX_PATH];
-    DWORD length = GetShortPathNameW(name.c_str(), buffer, MAX_PATH);
-    return length == 0 || length >= MAX_PATH ? name : std::wstring(buffer);
-}
-
 bool CountsAsStaying(int mode, const wchar_t* record)
 {
     bool is319 = lstrcmpiW(record, L"319") == 0;
@@ -28,7 +21,7 @@ bool WalkIsListedByKeptRecord(int mode, const std::wstring& fileKey)
     HKEY root = NULL;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDeinstall, 0, KEY_READ | KEY_WOW64_32KEY, &root) != ERROR_SUCCESS)
         return false;
-    const std::wstring keyForm = ShortFormOrSelf(fileKey);
+    const std::wstring keyForm = ShortPath(fileKey);
     bool listed = false;
     wchar_t name[256];
     for (DWORD g = 0; !listed; ++g) {
@@ -60,7 +53,7 @@ bool WalkIsListedByKeptRecord(int mode, const std::wstring& fileKey)
                     DWORD valueChars = 260;
                     if (RegEnumValueW(record, v, valueName, &valueChars, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
                         break;
-                    listed = lstrcmpiW(ShortFormOrSelf(valueName).c_str(), keyForm.c_str()) == 0;
+                    listed = lstrcmpiW(ShortPath(valueName).c_str(), keyForm.c_str()) == 0;
                 }
                 RegCloseKey(record);
             }
@@ -119,8 +112,8 @@ protected:
         ASSERT_TRUE(WriteTextFile(files / L"QxLongSecond.dll", "x"));
         ASSERT_TRUE(WriteTextFile(files / L"QxLongThird.dll", "x"));
         ASSERT_TRUE(SetCurrentDirectoryW(files.Path().c_str()));
-        shortSecond = ShortFormOrSelf(L"QxLongSecond.dll");
-        shortThird = ShortFormOrSelf(L"QxLongThird.dll");
+        shortSecond = ShortPath(L"QxLongSecond.dll");
+        shortThird = ShortPath(L"QxLongThird.dll");
         ASSERT_NE(L"QxLongSecond.dll", shortSecond) << "the file system gave the file no short name";
 
         const struct {
