@@ -15,46 +15,50 @@ bool CountsAsStaying(int mode, const wchar_t* record)
     return mode == 1 ? is319 || lstrcmpiW(record, L"350") == 0 : mode == 2 && !is319;
 }
 
+// The names of a key's subkeys (256-character buffer) or values (260), in index order.
+std::vector<std::wstring> Names(HKEY key, bool values)
+{
+    std::vector<std::wstring> names;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[260];
+        DWORD chars = values ? 260 : 256;
+        LONG result = values ? RegEnumValueW(key, i, name, &chars, NULL, NULL, NULL, NULL)
+                             : RegEnumKeyExW(key, i, name, &chars, NULL, NULL, NULL, NULL);
+        if (result != ERROR_SUCCESS)
+            return names;
+        names.push_back(name);
+    }
+}
+
+HKEY OpenSubkey(HKEY parent, const std::wstring& name)
+{
+    HKEY key = NULL;
+    return RegOpenKeyExW(parent, name.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) == ERROR_SUCCESS ? key : NULL;
+}
+
 // The walk as the install records describe it, over the live registry.
 bool WalkIsListedByKeptRecord(int mode, const std::wstring& fileKey)
 {
-    HKEY root = NULL;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDeinstall, 0, KEY_READ | KEY_WOW64_32KEY, &root) != ERROR_SUCCESS)
+    HKEY root = OpenSubkey(HKEY_LOCAL_MACHINE, kDeinstall);
+    if (!root)
         return false;
     const std::wstring keyForm = ShortPath(fileKey);
     bool listed = false;
-    wchar_t name[256];
-    for (DWORD g = 0; !listed; ++g) {
-        DWORD chars = 256;
-        HKEY group = NULL;
-        if (RegEnumKeyExW(root, g, name, &chars, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
-            break;
-        if (RegOpenKeyExW(root, name, 0, KEY_READ | KEY_WOW64_32KEY, &group) != ERROR_SUCCESS)
+    for (const std::wstring& groupName : Names(root, false)) {
+        HKEY group = OpenSubkey(root, groupName);
+        if (!group)
             continue;
-        for (DWORD s = 0; !listed; ++s) {
-            chars = 256;
-            HKEY set = NULL;
-            if (RegEnumKeyExW(group, s, name, &chars, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
-                break;
-            if (RegOpenKeyExW(group, name, 0, KEY_READ | KEY_WOW64_32KEY, &set) != ERROR_SUCCESS) {
-                listed = true;  // a record set that cannot be read keeps the file
-                break;
-            }
-            for (DWORD r = 0; !listed; ++r) {
-                chars = 256;
-                HKEY record = NULL;
-                if (RegEnumKeyExW(set, r, name, &chars, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
-                    break;
-                if (!CountsAsStaying(mode, name)
-                    || RegOpenKeyExW(set, name, 0, KEY_READ | KEY_WOW64_32KEY, &record) != ERROR_SUCCESS)
+        for (const std::wstring& setName : Names(group, false)) {
+            HKEY set = OpenSubkey(group, setName);
+            listed = listed || !set;    // a record set that cannot be read keeps the file
+            if (!set)
+                continue;
+            for (const std::wstring& recordName : Names(set, false)) {
+                HKEY record = CountsAsStaying(mode, recordName.c_str()) ? OpenSubkey(set, recordName) : NULL;
+                if (!record)
                     continue;
-                for (DWORD v = 0; !listed; ++v) {
-                    wchar_t valueName[260];
-                    DWORD valueChars = 260;
-                    if (RegEnumValueW(record, v, valueName, &valueChars, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
-                        break;
-                    listed = lstrcmpiW(ShortPath(valueName).c_str(), keyForm.c_str()) == 0;
-                }
+                for (const std::wstring& valueName : Names(record, true))
+                    listed = listed || lstrcmpiW(ShortPath(valueName).c_str(), keyForm.c_str()) == 0;
                 RegCloseKey(record);
             }
             RegCloseKey(set);
