@@ -119,8 +119,8 @@ BOOL IsFullPath(const wchar_t* path)
 }
 
 // The sharing test of one file during a pass. Short forms of relative names
-// depend on the current folder, which deleting a self-registering component
-// moves: the set is collected again when that happened.
+// depend on the current folder: when something the pass called moved it, the
+// set is collected again there.
 BOOL IsKeptFileKey(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* kept, const wchar_t* fileKey)
 {
     if (kept->IsStale())
