@@ -91,6 +91,8 @@ const SharingCase kSharingCases[] = {
     {1, L"outlook.dll", false},         // the Outlook set's "500" record goes in this pass
     {1, L"QxLongSecond.dll", true},     // a staying record lists its short name
     {1, L"qxlongsecond.dll", true},
+    {1, L"QxLongSecond.dll.", true},    // the file system drops trailing dots and spaces
+    {1, L"QxLongSecond.dll  ", true},
     {1, L"<short-third>", true},        // a staying record lists its long name
     {1, L"QxLongMissing.dll", false},   // no such file: no short form to match
     {1, L"QXLO~ZZZ.DLL", true},         // a short-looking name listed as it is
