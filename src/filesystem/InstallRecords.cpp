@@ -9,6 +9,7 @@
 #include "util/BoundedText.h"
 #include "util/HeapText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
 #include <wchar.h>
@@ -140,9 +141,12 @@ void RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKey
             break;
         if (EqualsIgnoreCaseInvariant(value->name, defInstallDir)) {
             BoundedCopy(dlg->defaultInstallDir, kPathChars, value->data);
-        } else if (!IsKeptFileKey(dlg, tree, kept, value->name)
-                   && !EqualsIgnoreCaseInvariant(value->name, L"qxasnt40.dll")
-                   && !EqualsIgnoreCaseInvariant(value->name, L"qxnetspy.dll")) {
+        } else if (IsKeptFileKey(dlg, tree, kept, value->name)) {
+            LogRemoval(ActionKept, KindFile, value->data, L"listed by a record that stays");
+        } else if (EqualsIgnoreCaseInvariant(value->name, L"qxasnt40.dll")
+                   || EqualsIgnoreCaseInvariant(value->name, L"qxnetspy.dll")) {
+            LogRemoval(ActionKept, KindFile, value->data, L"never deleted from the install records");
+        } else {
             // The driver's service goes first, so that its file is no longer in use.
             if (EqualsIgnoreCaseInvariant(value->name, L"qxnt40k.sys"))
                 RemoveAgentDriverService();
