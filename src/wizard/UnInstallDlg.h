@@ -6,6 +6,7 @@
 #include "filesystem/DeletionLookups.h"
 #include "filesystem/InstallLocation.h"
 #include "filesystem/RemoveArray.h"
+#include "registry/PackedGuid.h"
 #include "wizard/SuiteSnapshot.h"
 
 const int kPathChars = MAX_PATH;
@@ -114,6 +115,12 @@ public:
 
     // Registry inputs copied when the removal starts.
     CSuiteSnapshot suiteSnapshot;
+
+    // Windows Installer records: the packed product codes met under the
+    // suite's upgrade codes in this run (registry/MsiUninstall.cpp,
+    // registry/InstallerWalkers.cpp). Only these and the product families'
+    // fixed codes count as the suite's clients of a shared component.
+    CPackedCodeSet suiteProductCodes;
 
     // Lookups of the deletion primitives (filesystem/DeletionLookups.h): the
     // paths in pendingDeletions, and the names of the program's own file.
