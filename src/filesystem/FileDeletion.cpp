@@ -1,6 +1,7 @@
 #include "filesystem/FileDeletion.h"
 #include "filesystem/ComRegistration.h"
 #include "filesystem/PathGuards.h"
+#include "filesystem/SystemFileProtection.h"
 #include "util/BoundedText.h"
 #include "util/HeapText.h"
 #include "wizard/UnInstallDlg.h"
@@ -55,7 +56,13 @@ BOOL DeleteInstalledFile(CUnInstallDlg* dlg, const wchar_t* path)
         return FALSE;
     if (IsOwnProgramFile(dlg, path))
         return TRUE;
-    if (MatchesSelfRegisteringComponent(path))
+    // A file that Windows protects is neither deleted nor queued: a record
+    // naming one would otherwise have it deleted with the system's rights at
+    // the next start.
+    if (IsProtectedSystemFile(path))
+        return FALSE;
+    // A link goes as a link: nothing is ever loaded through it.
+    if (!PathIsLink(path) && MatchesSelfRegisteringComponent(path))
         UnregisterComServer(path);
     if (DeleteFileW(path))
         return TRUE;
@@ -63,7 +70,7 @@ BOOL DeleteInstalledFile(CUnInstallDlg* dlg, const wchar_t* path)
     if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
         return FALSE;
     // Deleting a folder as a file is refused with access denied; it goes here
-    // when it is empty (a junction goes as a link, its target stays untouched).
+    // when it is empty (a folder link goes as a link, its target untouched).
     DWORD attributes = GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         RemoveDirectoryW(path);

@@ -182,17 +182,17 @@ TEST_P(EntryTable, DecidesWhatTheWalkDoes)
 
 INSTANTIATE_TEST_SUITE_P(Entries, EntryTable, ::testing::ValuesIn(kEntryCases), CaseName<EntryCase>);
 
-// ---- ParentCrossesReparsePoint -------------------------------------------------
+// ---- ParentCrossesLink -------------------------------------------------
 
 TEST(ParentReparsePoint, PlainFoldersAndUncheckablePaths)
 {
     ScratchFolder scratch(L"parents");
     MakeFolders(scratch / L"Zenqo\\Halvex");
-    EXPECT_FALSE(ParentCrossesReparsePoint((scratch / L"Zenqo\\Halvex").c_str()));
-    EXPECT_FALSE(ParentCrossesReparsePoint((scratch / L"Zenqo\\Missing\\Below").c_str()));
+    EXPECT_FALSE(ParentCrossesLink((scratch / L"Zenqo\\Halvex").c_str()));
+    EXPECT_FALSE(ParentCrossesLink((scratch / L"Zenqo\\Missing\\Below").c_str()));
     std::wstring tooLong = scratch / std::wstring(300, L'a');
-    EXPECT_TRUE(ParentCrossesReparsePoint(tooLong.c_str()));
-    EXPECT_TRUE(ParentCrossesReparsePoint(L""));
+    EXPECT_TRUE(ParentCrossesLink(tooLong.c_str()));
+    EXPECT_TRUE(ParentCrossesLink(L""));
 }
 
 } // namespace
