@@ -172,4 +172,75 @@ TEST_F(MainPage, StartsWithUninstallAndCancelUsable)
     }
 }
 
+// ---- the Uninstall command ------------------------------------------------------
+
+const wchar_t kRecordKey[] = L"Software\\NORVALINK\\Deinstall\\Zenqo Meetings\\Halvex\\500";
+
+class UninstallCommand : public MainPage {
+protected:
+    UninstallCommand() : files(L"uninstallcommand") {}
+    void TearDown() override
+    {
+        KillTimer(hwnd, kStepTimerId);
+        KillTimer(hwnd, kFinishTimerId);
+        DeleteRegTreeIn(HKEY_LOCAL_MACHINE, L"Software\\NORVALINK", KEY_WOW64_32KEY);
+        MainPage::TearDown();
+    }
+    // WM_COMMAND 1008 as another program (or a nested message loop) delivers
+    // it: straight to the dialog, whatever the button's state.
+    void SendUninstall()
+    {
+        SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_UNINSTALL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDC_UNINSTALL)));
+    }
+    // What stage 2's registration clean-up does to the install records.
+    static void DeleteInstallRecords()
+    {
+        DeleteRegTreeIn(HKEY_LOCAL_MACHINE, L"Software\\NORVALINK", KEY_WOW64_32KEY);
+        ASSERT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kRecordKey, KEY_WOW64_32KEY));
+    }
+    ScratchFolder files;
+};
+
+// A second command while the removal runs neither runs the installer pass
+// again nor takes the snapshot again: the records that stages 4 and 5 read
+// would be gone by then.
+TEST_F(UninstallCommand, RunsOnceWhateverSendsIt)
+{
+    std::wstring file = files / L"only-in-a-record.dll";
+    ASSERT_TRUE(WriteTextFile(file, "x"));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRecordKey, L"only-in-a-record.dll", file, KEY_WOW64_32KEY));
+    SendUninstall();
+    ASSERT_TRUE(dlg->started);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, IDC_UNINSTALL)));
+    DeleteInstallRecords();
+
+    SendUninstall();
+    dlg->finished = TRUE;   // a finished removal takes no second command either
+    SendUninstall();
+
+    dlg->stage = StageMeetingRecords;
+    SendMessageW(hwnd, WM_TIMER, kStepTimerId, 0);
+    EXPECT_FALSE(FileExists(file));
+}
+
+// The snapshot is taken when the removal starts, after the installer pass and
+// before any stage: the stage-4 walk deletes a file that only a record lists
+// even though the records are gone from the registry by then.
+TEST_F(UninstallCommand, StageFourWorksFromTheSnapshotTakenAtTheStart)
+{
+    std::wstring file = files / L"only-in-a-record.dll";
+    ASSERT_TRUE(WriteTextFile(file, "x"));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRecordKey, L"only-in-a-record.dll", file, KEY_WOW64_32KEY));
+    SendUninstall();
+    ASSERT_TRUE(dlg->suiteSnapshot.IsTaken());
+    DeleteInstallRecords();
+
+    dlg->stage = StageMeetingRecords;
+    SendMessageW(hwnd, WM_TIMER, kStepTimerId, 0);
+
+    EXPECT_EQ(static_cast<unsigned>(StageAgentRecords), dlg->stage);
+    EXPECT_FALSE(FileExists(file));
+}
+
 } // namespace
