@@ -43,15 +43,13 @@ enum HeldKind {
 
 class CHeldFolder {
 public:
-    CHeldFolder() : handle(INVALID_HANDLE_VALUE), error(ERROR_SUCCESS) {}
-    ~CHeldFolder() { Close(); }
+    CHeldFolder() : error(ERROR_SUCCESS) {}
     BOOL Open(const wchar_t* folder)
     {
-        Close();
-        handle = CreateFileW(folder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
-        error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-        return handle != INVALID_HANDLE_VALUE;
+        handle.Reset(CreateFileW(folder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL));
+        error = handle.IsValid() ? ERROR_SUCCESS : GetLastError();
+        return handle.IsValid();
     }
     // What the handle says is held. Systems without the handle query fall
     // back to the path test.
@@ -59,24 +57,16 @@ public:
     {
         DWORD attributes = 0;
         DWORD tag = 0;
-        if (!ReadAttributeTag(handle, &attributes, &tag))
+        if (!ReadAttributeTag(handle.Get(), &attributes, &tag))
             return PathIsLink(folder) ? HeldLink : HeldFolder;
         if (CountsAsLink(attributes, TRUE, tag))
             return HeldLink;
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? HeldFolder : HeldNoFolder;
     }
     BOOL IsMissing() const { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-    void Close()
-    {
-        if (handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle);
-            handle = INVALID_HANDLE_VALUE;
-        }
-    }
+    void Close() { handle.Close(); }
 private:
-    CHeldFolder(const CHeldFolder&);
-    CHeldFolder& operator=(const CHeldFolder&);
-    HANDLE handle;
+    CHandleOwner handle;
     DWORD error;
 };
 

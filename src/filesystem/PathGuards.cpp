@@ -1,6 +1,7 @@
 #include "filesystem/PathGuards.h"
 #include "suitedata/SuiteData.h"
 #include "util/BoundedText.h"
+#include "util/FileHandleInfo.h"
 #include "util/Owners.h"
 #include <wchar.h>
 
@@ -89,22 +90,6 @@ BOOL CountsAsLink(DWORD attributes, BOOL tagKnown, DWORD tag)
 
 namespace {
 
-typedef BOOL(WINAPI* GetInfoByHandleFn)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
-
-// Bound once: systems before Vista lack the call.
-GetInfoByHandleFn BoundGetInfoByHandle()
-{
-    static BOOL bound = FALSE;
-    static GetInfoByHandleFn function = NULL;
-    if (!bound) {
-        HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-        if (kernel)
-            function = reinterpret_cast<GetInfoByHandleFn>(GetProcAddress(kernel, "GetFileInformationByHandleEx"));
-        bound = TRUE;
-    }
-    return function;
-}
-
 // The reparse tag of path as its parent's listing gives it. A path with
 // wildcards would list other entries and is never asked.
 BOOL ListedTag(const wchar_t* path, DWORD* tag)
@@ -133,11 +118,10 @@ const wchar_t* const kPlantableWords[] = {L"ZENQO", L"CONFLICT"};
 
 BOOL ReadAttributeTag(HANDLE handle, DWORD* attributes, DWORD* tag)
 {
-    GetInfoByHandleFn getInfo = BoundGetInfoByHandle();
-    if (!getInfo || handle == INVALID_HANDLE_VALUE || !handle)
+    if (handle == INVALID_HANDLE_VALUE || !handle)
         return FALSE;
     FILE_ATTRIBUTE_TAG_INFO info;
-    if (!getInfo(handle, FileAttributeTagInfo, &info, sizeof(info)))
+    if (!QueryFileInfoByHandle(handle, FileAttributeTagInfo, &info, sizeof(info)))
         return FALSE;
     *attributes = info.FileAttributes;
     *tag = info.ReparseTag;

@@ -424,7 +424,9 @@ DWORD WINAPI SwappingTickSource()
 }
 
 // Each level is held open while it is listed: it cannot be renamed (and so
-// not be replaced by a link) until the walk is done with it.
+// not be replaced by a link) until the walk is done with it. Under Wine the
+// listing's own handle refuses the rename as well (Windows' listing shares
+// deletion), so here this shows the outcome rather than which handle holds.
 TEST(FolderTreeHeldLevel, ALevelBeingListedCannotBeSwapped)
 {
     PrefixStateGuard state;
