@@ -136,13 +136,12 @@ BOOL PathIsLink(const wchar_t* path)
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return FALSE;
     // The reparse point itself is opened, not what it points to.
-    HANDLE handle = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    CHandleOwner handle(CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL));
     DWORD handleAttributes = 0;
     DWORD tag = 0;
-    BOOL read = handle != INVALID_HANDLE_VALUE && ReadAttributeTag(handle, &handleAttributes, &tag);
-    if (handle != INVALID_HANDLE_VALUE)
-        CloseHandle(handle);
+    BOOL read = handle.IsValid() && ReadAttributeTag(handle.Get(), &handleAttributes, &tag);
+    handle.Close();
     if (read && (handleAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return CountsAsLink(handleAttributes, TRUE, tag);
     // Without the call the listing gives the tag; a handle that does not see
