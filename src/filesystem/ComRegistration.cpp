@@ -4,6 +4,7 @@
 #include "filesystem/TrustedFile.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include <objbase.h>
 #include <shlwapi.h>
 
@@ -70,6 +71,7 @@ void CallUnregistrationExport(const wchar_t* path, const char* exportName, BOOL 
         return;
     // Only a successful initialisation (S_OK or S_FALSE) is balanced.
     HRESULT initialised = insideCom ? CoInitialize(NULL) : E_FAIL;
+    LogRemoval(ActionRan, KindFile, path, insideCom ? L"DllUnregisterServer" : L"WLUnRegister");
     unregister();
     if (SUCCEEDED(initialised))
         CoUninitialize();

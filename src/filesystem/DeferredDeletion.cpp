@@ -5,6 +5,7 @@
 #include "util/BoundedText.h"
 #include "util/HeapText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
 #include <shlwapi.h>
 #include <wchar.h>
@@ -64,8 +65,13 @@ void ScheduleForNt(CUnInstallDlg* dlg)
         BOOL passOver = IsOwnProgramFile(dlg, path) || !PathFileExistsW(path) || wcsstr(component, L"ZENQO")
                         || (ownFolder[0] && wcsstr(component, ownFolder));
         if (!passOver) {
-            MoveFileExW(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
+            if (MoveFileExW(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT))
+                LogRemoval(ActionScheduled, KindFile, path);
+            else
+                LogRemovalFailure(KindFile, path, GetLastError());
             scheduled = TRUE;
+        } else if (IsRemovalLogOpen() && PathFileExistsW(path)) {
+            LogRemoval(ActionKept, KindFile, path, L"not scheduled: own program or brand folder");
         }
     }
     FreePendingDeletions(dlg);
@@ -173,13 +179,18 @@ void ScheduleFor9x(CUnInstallDlg* dlg)
         if (!path || IsOwnProgramFile(dlg, path))
             continue;
         char line[kLineBytes];
-        if (!FormatDeleteLine(path, line))
-            continue;  // never written cut or altered: it would name another file
+        if (!FormatDeleteLine(path, line)) {
+            // never written cut or altered: it would name another file
+            LogRemoval(ActionKept, KindFile, path, L"no exact short form for wininit.ini");
+            continue;
+        }
         scheduled = TRUE;
         CHandleOwner file(CreateFileW(iniPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, NULL));
-        if (file.IsValid())
-            AppendBytes(file.Get(), line, lstrlenA(line));
+        if (file.IsValid() && AppendBytes(file.Get(), line, lstrlenA(line)))
+            LogRemoval(ActionScheduled, KindFile, path);
+        else
+            LogRemovalFailure(KindFile, path, GetLastError());
     }
     FreePendingDeletions(dlg);
     if (scheduled)

@@ -7,6 +7,7 @@
 #include "util/FileHandleInfo.h"
 #include "util/HeapText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
 
 namespace {
@@ -88,34 +89,48 @@ void QueueDeferredDeletion(CUnInstallDlg* dlg, const wchar_t* path)
     if (!dlg || !path || IsQueuedForDeletion(dlg, path))
         return;
     wchar_t* copy = DuplicateHeapText(path);
-    if (copy && !dlg->pendingDeletions.Add(copy))
+    if (copy && !dlg->pendingDeletions.Add(copy)) {
         FreeHeapText(copy);
+        return;
+    }
+    if (copy)
+        LogRemoval(ActionQueued, KindFile, path);
 }
 
 BOOL DeleteInstalledFile(CUnInstallDlg* dlg, const wchar_t* path)
 {
     if (!dlg || !path)
         return FALSE;
-    if (IsOwnProgramFile(dlg, path))
+    if (IsOwnProgramFile(dlg, path)) {
+        LogRemoval(ActionKept, KindFile, path, L"own program");
         return TRUE;
+    }
     // A file that Windows protects is neither deleted nor queued: a record
     // naming one would otherwise have it deleted with the system's rights at
     // the next start.
-    if (IsProtectedSystemFile(path))
+    if (IsProtectedSystemFile(path)) {
+        LogRemoval(ActionKept, KindFile, path, L"protected system file");
         return FALSE;
+    }
     // A link goes as a link: nothing is ever loaded through it.
     BOOL link = PathIsLink(path);
     if (!link && MatchesSelfRegisteringComponent(path))
         UnregisterComServer(path);
-    if (link ? DeleteLinkItself(path) : DeleteFileW(path))
+    if (link ? DeleteLinkItself(path) : DeleteFileW(path)) {
+        LogRemoval(ActionRemoved, KindFile, path, link ? L"link" : NULL);
         return TRUE;
+    }
     DWORD error = GetLastError();
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
+        // Nothing there is nothing to report: records name files long gone.
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            LogRemovalFailure(KindFile, path, error);
         return FALSE;
+    }
     // Deleting a folder as a file is refused with access denied; it goes here
     // when it is empty.
-    if (!link && IsFolder(path))
-        RemoveDirectoryW(path);
+    if (!link && IsFolder(path) && RemoveDirectoryW(path))
+        LogRemoval(ActionRemoved, KindFolder, path);
     QueueDeferredDeletion(dlg, path);
     return FALSE;
 }

@@ -5,6 +5,7 @@
 #include "filesystem/PathGuards.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "util/TickSource.h"
 #include <shlobj.h>
 #include <wchar.h>
@@ -58,9 +59,15 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePas
     for (;;) {
         TreeEntryKind kind = ClassifyTreeEntry(entry);
         // A child path that did not fit is never acted on: cut, it would name another entry.
-        if (kind != TreeEntrySkip && JoinPath(child, kChildChars, folder, entry.cFileName)) {
+        BOOL fitted = kind != TreeEntrySkip && JoinPath(child, kChildChars, folder, entry.cFileName);
+        if (kind != TreeEntrySkip && !fitted && pass == PassDelete)
+            LogRemovalEntry(ActionKept, kind == TreeEntryFolder ? KindFolder : KindFile, folder, entry.cFileName,
+                            L"path too long");
+        if (fitted) {
             UppercaseAscii(child);
             BOOL connect = wcsstr(child, L"CONNECT") != NULL;
+            if (connect && pass == PassDelete)
+                LogRemoval(ActionKept, kind == TreeEntryFolder ? KindFolder : KindFile, child, L"CONNECT");
             switch (kind) {
             case TreeEntryFolder:
                 if (mode == KeepBrandFolders && EndsWithBrandFolder(child))
@@ -87,7 +94,12 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePas
             start = ReadTickCount();
             firstEntry = FALSE;
         }
-        if (ReadTickCount() - start > kLevelWindowMs || !FindNextFileW(find.Get(), &entry))
+        if (ReadTickCount() - start > kLevelWindowMs) {
+            if (pass == PassDelete)
+                LogRemoval(ActionKept, KindFolder, folder, L"time window ran out");
+            break;
+        }
+        if (!FindNextFileW(find.Get(), &entry))
             break;
     }
     return result;
@@ -95,11 +107,19 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePas
 
 BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass, BOOL topLevel)
 {
-    if (!folder || !PassesGuard(folder, pass))
+    if (!folder)
         return FALSE;
+    if (!PassesGuard(folder, pass)) {
+        if (pass == PassDelete && IsRemovalLogOpen() && GetFileAttributesW(folder) != INVALID_FILE_ATTRIBUTES)
+            LogRemoval(ActionKept, KindFolder, folder, L"no brand word");
+        return FALSE;
+    }
     // A walk that starts below a link could be led anywhere: it does nothing.
-    if (topLevel && ParentCrossesLink(folder))
+    if (topLevel && ParentCrossesLink(folder)) {
+        if (pass == PassDelete)
+            LogRemoval(ActionKept, KindFolder, folder, L"below a link");
         return FALSE;
+    }
 
     // The level is held first and tested afterwards, so that what was tested
     // is what is listed. It counts as a link when the handle says so or the
@@ -116,6 +136,8 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass
         // A folder that is itself a link may go as a link.
         if (pass == PassDelete && mode == RemoveWhole)
             return DeleteInstalledFile(dlg, folder);
+        if (pass == PassDelete)
+            LogRemoval(ActionKept, KindFolder, folder, L"link");
         return FALSE;
     }
 
@@ -124,13 +146,18 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass
     BOOL result = held ? WalkLevel(dlg, folder, mode, pass) : FALSE;
     level.Close();
 
-    if (mode == KeepBrandFolders || pass == PassUnregister)
+    if (pass == PassUnregister)
         return result;
+    if (mode == KeepBrandFolders) {
+        LogRemoval(ActionKept, KindFolder, folder, L"brand folder emptied");
+        return result;
+    }
 
     result = DeleteInstalledFile(dlg, folder);
     DWORD attributes = GetFileAttributesW(folder);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        RemoveDirectoryW(folder);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        && RemoveDirectoryW(folder))
+        LogRemoval(ActionRemoved, KindFolder, folder);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "filesystem/TrustedFile.h"
 #include "filesystem/PathGuards.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include <aclapi.h>
 
 namespace {
@@ -92,14 +93,22 @@ CTrustedFile::~CTrustedFile()
 BOOL CTrustedFile::Acquire(const wchar_t* path)
 {
     Release();
-    if (!path || !*path || PathIsLink(path))
+    if (!path || !*path)
         return FALSE;
+    if (PathIsLink(path)) {
+        LogRemoval(ActionRefused, KindFile, path, L"link");
+        return FALSE;
+    }
     // Readers (the loader among them) may still open it; writers and
     // deleters, who could swap it, may not until it is released.
     CHandleOwner opened(CreateFileW(path, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                                     FILE_FLAG_OPEN_REPARSE_POINT, NULL));
-    if (!opened.IsValid() || !IsPlainFile(opened.Get()) || !HasTrustedOwner(opened.Get()))
+    if (!opened.IsValid())
         return FALSE;
+    if (!IsPlainFile(opened.Get()) || !HasTrustedOwner(opened.Get())) {
+        LogRemoval(ActionRefused, KindFile, path, L"not a plain file with a trusted owner");
+        return FALSE;
+    }
     file = opened.Detach();
     return TRUE;
 }

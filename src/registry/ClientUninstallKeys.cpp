@@ -4,6 +4,7 @@
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
+#include "util/TickSource.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ void RemovePerUserClientUninstallKeys()
         DeleteEntryBelow(software.Get(), HKEY_CURRENT_USER, 0, L"Software");
     software.Close();
 
-    DWORD begin = GetTickCount();
-    for (DWORD index = 0; GetTickCount() - begin <= kEnumerationWindowMs; ++index) {
+    DWORD begin = ReadTickCount();
+    for (DWORD index = 0; ReadTickCount() - begin <= kEnumerationWindowMs; ++index) {
         wchar_t profile[kProfileNameChars];
         DWORD chars = kProfileNameChars;
         LONG result = RegEnumKeyExW(HKEY_USERS, index, profile, &chars, NULL, NULL, NULL, NULL);

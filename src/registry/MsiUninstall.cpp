@@ -3,6 +3,7 @@
 #include "registry/PackedGuid.h"
 #include "suitedata/SuiteData.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "util/SystemFolder.h"
 #include "wizard/UnInstallDlg.h"
 #include <msi.h>
@@ -54,6 +55,11 @@ void CUnInstallDlg::UninstallRelatedMsiProducts()
             // examined: what a failed removal leaves, the registry clean-up takes.
             if (result == ERROR_SUCCESS_REBOOT_REQUIRED)
                 restartNeeded = TRUE;
+            if (result == ERROR_SUCCESS || result == ERROR_SUCCESS_REBOOT_REQUIRED)
+                LogRemoval(ActionRemoved, KindProduct, product,
+                           result == ERROR_SUCCESS_REBOOT_REQUIRED ? L"restart required" : NULL);
+            else
+                LogRemovalFailure(KindProduct, product, result);
         }
         progress += kProgressPerCode;
         RepaintProgressBar(this);

@@ -2,6 +2,7 @@
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
+#include "util/TickSource.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ int RemoveOfficeAddinValues()
     CRegKey office;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kOfficeRoot, 0, KEY_ALL_ACCESS, office.Receive()) != ERROR_SUCCESS)
         return 0;
-    DWORD begin = GetTickCount();
-    for (DWORD index = 0; GetTickCount() - begin <= kEnumerationWindowMs; ++index) {
+    DWORD begin = ReadTickCount();
+    for (DWORD index = 0; ReadTickCount() - begin <= kEnumerationWindowMs; ++index) {
         wchar_t version[kVersionNameChars];
         DWORD chars = kVersionNameChars;
         LONG result = RegEnumKeyExW(office.Get(), index, version, &chars, NULL, NULL, NULL, NULL);

@@ -4,6 +4,7 @@
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
+#include "util/TickSource.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
 
@@ -118,7 +119,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, i
         return result;
     int logCut = EnterLogLevel(walk, subKey);
 
-    DWORD start = GetTickCount();
+    DWORD start = ReadTickCount();
     BOOL keptChild = FALSE;
     DWORD index = 0;
     for (;;) {
@@ -126,7 +127,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, i
         DWORD nameLength = kSubkeyNameChars;
         if (RegEnumKeyExW(key.Get(), index, name, &nameLength, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
             break;
-        if (GetTickCount() - start > kWalkWindowMs)
+        if (ReadTickCount() - start > kWalkWindowMs)
             break;
         if (IsOddName(name, nameLength)) {
             ++index;

@@ -1,4 +1,5 @@
 #include "registry/RegWalk.h"
+#include "util/TickSource.h"
 #include <wchar.h>
 
 namespace {
@@ -12,11 +13,11 @@ void Walk(HKEY key, EntryKind kind, const RegWalkLimits& limits, RegEntryVisitor
     if (!key || !visitor || limits.nameChars <= 1 || limits.nameChars > kMaxNameChars)
         return;
     wchar_t name[kMaxNameChars];
-    DWORD start = GetTickCount();
+    DWORD start = ReadTickCount();
     DWORD index = 0;
     for (int reads = 0; limits.maxReads == 0 || reads < limits.maxReads; ++reads) {
         // Unsigned difference: correct across the tick counter's wrap.
-        if (limits.budgetMs != 0 && GetTickCount() - start > limits.budgetMs)
+        if (limits.budgetMs != 0 && ReadTickCount() - start > limits.budgetMs)
             return;
         DWORD length = static_cast<DWORD>(limits.nameChars);
         LONG result = kind == ValueEntries

@@ -1,6 +1,7 @@
 #include "registry/ToolUninstallers.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "wizard/SuiteSnapshot.h"
 #include "wizard/UnInstallDlg.h"
 #include <wchar.h>
@@ -69,6 +70,7 @@ void RunAndWait(const wchar_t* program, wchar_t* commandLine)
     ZeroMemory(&process, sizeof(process));
     if (!CreateProcessW(program, commandLine, NULL, NULL, FALSE, CREATE_NO_WINDOW, NULL, NULL, &startup, &process))
         return;
+    LogRemoval(ActionRan, KindProgram, commandLine);
     WaitForProgramEnd(process.hProcess);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);

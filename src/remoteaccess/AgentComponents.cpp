@@ -4,6 +4,7 @@
 #include "shell/ProgramState.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
 #include <objbase.h>
 #include <ole2.h>
@@ -41,7 +42,10 @@ void LaunchUnregistration(CUnInstallDlg* dlg, const wchar_t* program, const wcha
     info.lpParameters = L"-UnRegServer";
     info.lpDirectory = folder;
     info.nShow = SW_HIDE;
-    if (ShellExecuteExW(&info) && info.hProcess) {
+    BOOL started = ShellExecuteExW(&info);
+    if (started)
+        LogRemoval(ActionRan, KindProgram, program, L"-UnRegServer");
+    if (started && info.hProcess) {
         WaitForSingleObject(info.hProcess, kLaunchWaitMs);
         CloseHandle(info.hProcess);
     }
@@ -65,8 +69,10 @@ void SelfUnregister(CUnInstallDlg* dlg, const wchar_t* path)
     typedef HRESULT(STDAPICALLTYPE * RegistrationFn)();
     RegistrationFn unregister =
         reinterpret_cast<RegistrationFn>(GetProcAddress(library.Get(), "DllUnregisterServer"));
-    if (unregister)
+    if (unregister) {
+        LogRemoval(ActionRan, KindFile, path, L"DllUnregisterServer");
         unregister();
+    }
 }
 
 } // namespace

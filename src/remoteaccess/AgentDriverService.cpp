@@ -3,6 +3,7 @@
 #include "util/AnsiText.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "util/SystemFolder.h"
 
 namespace {
@@ -29,8 +30,8 @@ void StartNetStop()
         return;
     // Multi-byte code pages (UTF-8 among them) take up to 4 bytes a character.
     char narrow[kCommandChars * 4];
-    if (ToExactAnsi(command, narrow, sizeof(narrow)))
-        WinExec(narrow, SW_HIDE);
+    if (ToExactAnsi(command, narrow, sizeof(narrow)) && WinExec(narrow, SW_HIDE) > 31)
+        LogRemoval(ActionRan, KindProgram, command);
 }
 
 } // namespace
@@ -49,7 +50,7 @@ void RemoveAgentDriverService()
     }
 
     StartNetStop();
-    Sleep(kStopGraceMs);
+    SleepPrescribed(kStopGraceMs);
 
     CServiceHandle manager(OpenSCManagerW(NULL, NULL, SC_MANAGER_ALL_ACCESS));
     if (!manager.IsOpen())
@@ -58,6 +59,9 @@ void RemoveAgentDriverService()
     if (service.IsOpen()) {
         SERVICE_STATUS status;
         ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
-        DeleteService(service.Get());
+        if (DeleteService(service.Get()))
+            LogRemoval(ActionRemoved, KindService, kDriverService);
+        else
+            LogRemovalFailure(KindService, kDriverService, GetLastError());
     }
 }

@@ -39,7 +39,8 @@ void StartNetStop(const wchar_t* serviceName)
     int bytes = WideCharToMultiByte(CP_ACP, 0, command, -1, narrow, sizeof(narrow), NULL, &lossy);
     if (bytes <= 0 || lossy)
         return;
-    WinExec(narrow, SW_HIDE);
+    if (WinExec(narrow, SW_HIDE) > 31)
+        LogRemoval(ActionRan, KindProgram, command);
 }
 
 BOOL StopAndDeleteService(const wchar_t* serviceName)

@@ -74,6 +74,8 @@ const char* ActionName(RemovalAction action)
     case ActionFailed: return "failed";
     case ActionSent: return "sent";
     case ActionTimed: return "timed";
+    case ActionRan: return "ran";
+    case ActionRefused: return "refused";
     }
     return "?";
 }
@@ -94,6 +96,7 @@ const char* KindName(RemovalKind kind)
     case KindProcess: return "process";
     case KindRequest: return "request";
     case KindStage: return "stage";
+    case KindProgram: return "program";
     }
     return "?";
 }
@@ -256,6 +259,22 @@ void LogRemovalFailure(RemovalKind kind, const wchar_t* what, DWORD error)
     PutWide(what);
     PutText("\terror ");
     PutNumber(error);
+    PutText("\r\n");
+}
+
+void LogRemovalEntry(RemovalAction action, RemovalKind kind, const wchar_t* folder, const wchar_t* entry,
+                     const wchar_t* rule)
+{
+    if (g_log.file == INVALID_HANDLE_VALUE)
+        return;
+    BeginLine(action, kind);
+    PutWide(folder);
+    PutText("\\");
+    PutWide(entry);
+    if (rule && *rule) {
+        PutText("\t");
+        PutWide(rule);
+    }
     PutText("\r\n");
 }
 

@@ -18,6 +18,8 @@ enum RemovalAction {
     ActionFailed,          // could not go and is not queued; detail is the error code
     ActionSent,            // a request was sent (the host unregistration)
     ActionTimed,           // the timing of a stage
+    ActionRan,             // a program was started or a component's unregistration called
+    ActionRefused,         // not run: it failed the trust check; detail says why
 };
 
 // What a line concerns.
@@ -35,6 +37,7 @@ enum RemovalKind {
     KindProcess,
     KindRequest,
     KindStage,
+    KindProgram,
 };
 
 // Opens the log when "QXCLIUN_LOG" names a file; the start time counts from here.
@@ -51,6 +54,10 @@ void SetRemovalLogStage(int stage);
 // One line. what may be NULL (an empty field); rule is used with ActionKept.
 void LogRemoval(RemovalAction action, RemovalKind kind, const wchar_t* what, const wchar_t* rule = NULL);
 void LogRemovalFailure(RemovalKind kind, const wchar_t* what, DWORD error);
+// A line whose subject is a folder and one of its entries ("folder\entry"),
+// joined only when the log is open.
+void LogRemovalEntry(RemovalAction action, RemovalKind kind, const wchar_t* folder, const wchar_t* entry,
+                     const wchar_t* rule);
 // A registry key or value: the root's name is written before the path
 // (value: "key" + "\" + "[name]").
 void LogRemovalKey(RemovalAction action, HKEY root, REGSAM view, const wchar_t* key, const wchar_t* rule = NULL);
@@ -62,7 +69,8 @@ void LogRemovalRequest(const char* url, DWORD status);
 // stage, EndStageTiming at its end writes one "timed stage" line with the
 // stage's wall and CPU milliseconds, the milliseconds it spent in waits that
 // the removal prescribes (NotePrescribedWait), and the process's peak memory.
-// Stage -1 is the installer pass before the sequence.
+// Stage -1 is the installer pass before the sequence, stage -2 the detection
+// when the main dialog opens.
 void BeginStageTiming(int stage);
 void EndStageTiming();
 void NotePrescribedWait(DWORD milliseconds);

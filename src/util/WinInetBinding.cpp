@@ -1,4 +1,5 @@
 #include "util/WinInetBinding.h"
+#include "util/RemovalLog.h"
 #include "util/SystemFolder.h"
 #include "util/UrlSettings.h"
 
@@ -91,7 +92,7 @@ void BindWinInet()
 void UnbindWinInet()
 {
     if (g_WinInet.module && g_WinInet.loadedByUs) {
-        Sleep(kUnloadPauseMs);
+        SleepPrescribed(kUnloadPauseMs);
         FreeLibrary(g_WinInet.module);
     }
     ZeroMemory(&g_WinInet, sizeof(g_WinInet));

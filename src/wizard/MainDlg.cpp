@@ -1,5 +1,6 @@
 #include "wizard/Dialogs.h"
 #include "shell/ProgramState.h"
+#include "util/RemovalLog.h"
 #include "wizard/Detection.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
@@ -53,7 +54,10 @@ void CUnInstallDlg::OnInitDialog()
     SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(g_hIconSmall));
     SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g_hIconBig));
 
+    // Timed as stage -2 in the removal log.
+    BeginStageTiming(-2);
     DetectInstalledProducts(this);
+    EndStageTiming();
 
     // Nothing of the suite found: Enter leaves instead of uninstalling.
     if (!meetingAppsFound && !remoteAccessFound && !smtInstalled)

@@ -1,4 +1,5 @@
 #include "wizard/UnInstallDlg.h"
+#include "util/RemovalLog.h"
 #include "wizard/BusyGuards.h"
 #include "wizard/Dialogs.h"
 #include "wizard/resource.h"
@@ -30,10 +31,13 @@ void CUnInstallDlg::StartRemoval()
     HWND uninstall = GetDlgItem(hwnd, IDC_UNINSTALL);
     if (uninstall)
         EnableWindow(uninstall, FALSE);
+    // The installer pass and the snapshot are timed as stage -1 in the removal log.
+    BeginStageTiming(-1);
     UninstallRelatedMsiProducts();
     // The registration clean-up deletes the keys that later steps read; they
     // work from this copy.
     suiteSnapshot.Take();
+    EndStageTiming();
     SetTimer(hwnd, kStepTimerId, kStepTimerMs, NULL);
     SetTimer(hwnd, kFinishTimerId, kFinishTimerMs, NULL);
 }

@@ -67,6 +67,9 @@ TEST_F(RemovalLogTest, WritesOneLinePerActionAndAppends)
     LogRemovalKey(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, L"Software\\Zenqo");
     LogRemovalValue(ActionRemoved, HKEY_CURRENT_USER, 0, L"Software\\X", L"Path");
     LogRemovalRequest("https://user:secret@ra.example/zenqo/unreg.asp?hid=1&pw=SECRET#frag", 200);
+    SetRemovalLogStage(-1);
+    LogRemovalEntry(ActionKept, KindFile, L"C:\\Zenqo\\deep", L"name.dat", L"path too long");
+    LogRemoval(ActionRefused, KindFile, L"C:\\Zenqo\\x.dll", L"link");
     CloseRemovalLog();
 
     std::vector<std::string> lines = Lines();
@@ -79,6 +82,8 @@ TEST_F(RemovalLogTest, WritesOneLinePerActionAndAppends)
         "6\tremoved\tkey\tHKLM(32)\\Software\\Zenqo",
         "6\tremoved\tvalue\tHKCU\\Software\\X\\[Path]",
         "6\tsent\trequest\thttps://ra.example/zenqo/unreg.asp\tstatus 200",
+        "-1\tkept\tfile\tC:\\Zenqo\\deep\\name.dat\tpath too long",
+        "-1\trefused\tfile\tC:\\Zenqo\\x.dll\tlink",
     };
     EXPECT_EQ(expected, lines);
     EXPECT_EQ(std::string::npos, ReadTextFile(kLogFile).find("secret"));
