@@ -83,6 +83,24 @@ NameRead ReadNameAt(HKEY key, DWORD index, BOOL subkey, wchar_t* name, DWORD cha
     return IsPackedGuidName(name, length) ? NameIsCode : NameIsOther;
 }
 
+// Whether the component key name below components lists packedProduct among
+// the first values read from a component.
+BOOL ComponentListsProduct(HKEY components, const wchar_t* name, const wchar_t* packedProduct)
+{
+    CRegKey component;
+    if (RegOpenKey64View(KEY_READ, components, name, component.Receive()) != ERROR_SUCCESS)
+        return FALSE;
+    wchar_t client[kKeyNameChars];
+    NameRead read;
+    for (DWORD v = 0;
+         v < kMaxComponentValues && (read = ReadNameAt(component.Get(), v, FALSE, client, kKeyNameChars)) != NoMoreNames;
+         ++v) {
+        if (read == NameIsCode && EqualsIgnoreCaseInvariant(client, packedProduct))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 struct ProductOfSid {
     CUnInstallDlg* dlg;
     const wchar_t* packedProduct;
@@ -266,26 +284,14 @@ void RemoveUserDataProductForSid(CUnInstallDlg* dlg, const wchar_t* sid, const w
         return;
     int listedCount = 0;
 
-    // Collect first and delete afterwards, so that the enumeration indexes stay put.
-    wchar_t name[kKeyNameChars];
-    NameRead read;
-    for (DWORD index = 0; (read = ReadNameAt(components.Get(), index, TRUE, name, kKeyNameChars)) != NoMoreNames;
-         ++index) {
-        CRegKey component;
-        if (read != NameIsCode
-            || RegOpenKey64View(KEY_READ, components.Get(), name, component.Receive()) != ERROR_SUCCESS)
-            continue;
-        wchar_t client[kKeyNameChars];
-        NameRead clientRead;
-        for (DWORD v = 0; v < kMaxComponentValues
-                          && (clientRead = ReadNameAt(component.Get(), v, FALSE, client, kKeyNameChars)) != NoMoreNames;
-             ++v) {
-            if (clientRead == NameIsCode && EqualsIgnoreCaseInvariant(client, packedProduct)) {
-                if (listedCount < kMaxListedComponents)
-                    BoundedCopy(listed[listedCount++], kPackedGuidChars + 1, name);
-                break;
-            }
-        }
+    // Collect first and delete afterwards, so that the enumeration indexes
+    // stay put. The SID's components are read once for all products; each
+    // candidate is checked here as it is now.
+    std::vector<std::wstring> candidates =
+        dlg->sidComponentIndex.Candidates(components.Get(), sid, packedProduct, kMaxComponentValues);
+    for (size_t c = 0; c < candidates.size() && listedCount < kMaxListedComponents; ++c) {
+        if (ComponentListsProduct(components.Get(), candidates[c].c_str(), packedProduct))
+            BoundedCopy(listed[listedCount++], kPackedGuidChars + 1, candidates[c].c_str());
     }
     for (int i = 0; i < listedCount; ++i) {
         if (RemoveSuiteClientValues(dlg, path, listed[i], packedProduct))

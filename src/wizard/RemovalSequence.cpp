@@ -30,6 +30,7 @@ void CUnInstallDlg::StepRemoval()
         return;
     inStep = TRUE;
     BeginStageTiming(static_cast<int>(stage));
+    sidComponentIndex.Reset();
     RunStage();
     EndStageTiming();
     inStep = FALSE;

@@ -7,6 +7,7 @@
 #include "filesystem/InstallLocation.h"
 #include "filesystem/RemoveArray.h"
 #include "registry/PackedGuid.h"
+#include "registry/SidComponentIndex.h"
 #include "wizard/SuiteSnapshot.h"
 
 const int kPathChars = MAX_PATH;
@@ -126,6 +127,10 @@ public:
     // paths in pendingDeletions, and the names of the program's own file.
     CPendingDeletionIndex pendingDeletionIndex;
     COwnProgramNames ownProgramNames;
+
+    // The per-SID product search's reading of the installation data's
+    // component keys (registry/SidComponentIndex.h), reset at each stage.
+    CSidComponentIndex sidComponentIndex;
 
 private:
     CUnInstallDlg(const CUnInstallDlg&);

@@ -13,6 +13,7 @@
 #include "registry/PackedGuid.h"
 #include "wizard/UnInstallDlg.h"
 #include <winternl.h>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -342,6 +343,73 @@ TEST_F(InstallerWalks, OneProductSearchDeletesAtMost260ComponentKeysOfASid)
     EXPECT_EQ(std::vector<std::wstring>(before.begin() + 260, before.end()), after);
 }
 
+// The searches of one stage share one reading of a SID's components. Each
+// case runs its searches twice on the same records: once sharing the
+// reading, once reading the keys afresh before every search (the walk over
+// every component key as it is now); the records left must be the same.
+struct SearchCase {
+    const char* name;
+    // Components: each a list of client codes in the order they are written.
+    std::vector<std::vector<unsigned>> components;
+    std::vector<unsigned> suiteCodes;  // counted as the suite's
+    std::vector<unsigned> searches;    // products searched, in this order
+    // (component, client) pairs that the searches must have removed.
+    std::vector<std::pair<unsigned, unsigned>> gone;
+};
+
+std::vector<unsigned> Others(unsigned first, unsigned count)
+{
+    std::vector<unsigned> codes;
+    for (unsigned i = 0; i < count; ++i)
+        codes.push_back(first + i);
+    return codes;
+}
+
+std::vector<unsigned> Then(std::vector<unsigned> codes, std::initializer_list<unsigned> more)
+{
+    codes.insert(codes.end(), more);
+    return codes;
+}
+
+TEST_F(InstallerWalks, SearchesSharingOneReadingAnswerAsFreshWalks)
+{
+    const std::vector<SearchCase> cases = {
+        {"shared and own components", {{1, 0x900}, {1, 2}, {2}, {0x901}}, {1, 2}, {1, 2}, {{0, 1}, {1, 2}}},
+        {"a key the first search deleted", {{1, 2}, {2, 0x900}}, {1, 2}, {1, 2, 1}, {{0, 2}, {1, 2}}},
+        // 99 other clients, then a suite product and one searched later: the
+        // first search moves the second into the values a search reads.
+        {"a crowded key", {Then(Others(0x900, 99), {1, 3}), Then(Others(0xA00, 100), {3})}, {1}, {1, 3}, {{0, 3}}},
+        {"a product that no key lists", {{1}, {0x900}}, {1}, {4, 1}, {{0, 1}}},
+    };
+    for (const SearchCase& c : cases) {
+        std::map<std::wstring, std::set<std::wstring>> left[2];
+        for (int fresh = 0; fresh < 2; ++fresh) {
+            WipeInstallerRecords();
+            for (size_t k = 0; k < c.components.size(); ++k) {
+                for (unsigned client : c.components[k])
+                    ASSERT_TRUE(WriteComponentClient(kMachineSid, TestCode(0x100 + static_cast<unsigned>(k)),
+                                                     TestCode(client)));
+            }
+            CUnInstallDlg searching;
+            for (unsigned code : c.suiteCodes)
+                searching.suiteProductCodes.Add(TestCode(code).c_str());
+            for (unsigned product : c.searches) {
+                if (fresh)
+                    searching.sidComponentIndex.Reset();
+                RemoveUserDataProductForSid(&searching, kMachineSid, TestCode(product).c_str());
+            }
+            for (const std::wstring& component : SubkeyNames(UserDataPath(kMachineSid, L"Components")))
+                left[fresh][component] = ValueNames(ComponentKey(kMachineSid, component));
+        }
+        EXPECT_EQ(left[1], left[0]) << c.name;
+        for (const std::pair<unsigned, unsigned>& g : c.gone) {
+            const std::wstring component = TestCode(0x100 + g.first);
+            EXPECT_TRUE(left[0].count(component) == 0 || left[0][component].count(TestCode(g.second)) == 0)
+                << c.name << ": component " << g.first << " still lists " << g.second;
+        }
+    }
+}
+
 // ---- the clients of one component -----------------------------------------------
 
 TEST_F(InstallerWalks, AComponentsSuiteClientsAreRemovedEvenWhenTheFirstRemovalDeletesIt)
@@ -366,6 +434,8 @@ TEST_F(InstallerWalks, AComponentsSuiteClientsAreRemovedEvenWhenTheFirstRemovalD
 
     // Shared with another vendor's product and held by the permanent client:
     // the suite's client goes, the others and the key stay.
+    // New records: read afresh, as at the start of a stage.
+    dlg->sidComponentIndex.Reset();
     const std::wstring shared = TestCode(0x302);
     for (const std::wstring& client : {std::wstring(kPermanentClient), other, first})
         ASSERT_TRUE(WriteComponentClient(kMachineSid, shared, client));
