@@ -1,18 +1,377 @@
 #include "filesystem/ProductFolders.h"
+#include "filesystem/ComponentFiles.h"
+#include "filesystem/FileDeletion.h"
+#include "filesystem/FolderTree.h"
+#include "filesystem/LoadScope.h"
+#include "filesystem/Locations.h"
+#include "filesystem/Shortcuts.h"
+#include "registry/ToolUninstallers.h"
+#include "remoteaccess/AgentComponents.h"
+#include "shell/Platform.h"
+#include "shell/ProgramState.h"
+#include "util/BoundedText.h"
+#include "wizard/SuiteSnapshot.h"
 #include "wizard/UnInstallDlg.h"
+#include "wizard/resource.h"
+#include <shlobj.h>
+#include <wchar.h>
+
+namespace {
+
+const int kSuiteFolderChars = 256;
+const wchar_t kBrandFolder[] = L"ZENQO";
+const wchar_t kAgentFolder[] = L"ZENQO\\319";
+const wchar_t kNestedAgentFolder[] = L"ZENQO\\ZENQO\\319";
+const wchar_t kNetscape6Key[] = L"Software\\Netscape\\Netscape 6";
+const wchar_t kNetscapeKey[] = L"Software\\Netscape\\Netscape";
+
+BOOL IsFolder(const wchar_t* path)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The agent's components in the folder are unregistered, then the folder goes.
+// Nothing is started from a folder reached through a link.
+void RemoveAgentFolder(CUnInstallDlg* dlg, const wchar_t* folder)
+{
+    if (IsFolder(folder) && !IsReachedThroughLink(folder))
+        UnregisterAgentComponents(folder, dlg);
+    RemoveFolderTree(dlg, folder, RemoveWhole);
+}
+
+void RemoveAgentFolderBelow(CUnInstallDlg* dlg, const wchar_t* location, const wchar_t* below)
+{
+    wchar_t folder[kPathChars];
+    if (JoinLocation(folder, kPathChars, location, below))
+        RemoveAgentFolder(dlg, folder);
+}
+
+void RemoveTreeBelow(CUnInstallDlg* dlg, const wchar_t* location, const wchar_t* below, TreeMode mode,
+                     int capacity)
+{
+    wchar_t folder[kPathChars];
+    if (JoinLocation(folder, capacity, location, below))
+        RemoveFolderTree(dlg, folder, mode);
+}
+
+// The suite's component files in a folder that exists and is reached without a link.
+void RemoveComponentFilesIn(CUnInstallDlg* dlg, const wchar_t* folder)
+{
+    if (folder && folder[0] && IsFolder(folder) && !IsReachedThroughLink(folder))
+        RemoveComponentFiles(dlg, folder);
+}
+
+void RemoveComponentFilesBelow(CUnInstallDlg* dlg, const wchar_t* location, const wchar_t* below)
+{
+    wchar_t folder[kSuiteFolderChars];
+    if (JoinLocation(folder, kSuiteFolderChars, location, below))
+        RemoveComponentFilesIn(dlg, folder);
+}
+
+// A "CONFLICT.n" folder of the download cache holds other vendors' controls too.
+void RemoveConflictFolder(CUnInstallDlg* dlg, const wchar_t* cache, const wchar_t* name)
+{
+    wchar_t folder[kPathChars];
+    if (!JoinLocation(folder, kPathChars, cache, name) || !IsFolder(folder) || IsReachedThroughLink(folder))
+        return;
+    RemoveComponentFiles(dlg, folder);
+    RemoveTreeBelow(dlg, folder, kBrandFolder, RemoveWhole, kPathChars);
+    RemoveDirectoryW(folder);   // only when nothing else is left in it
+}
+
+BOOL HoldsBrandWord(const wchar_t* text)
+{
+    return wcsstr(text, L"zenqo") || wcsstr(text, L"Zenqo");
+}
+
+BOOL LastComponentHoldsBrand(const wchar_t* path)
+{
+    const wchar_t* last = wcsrchr(path, L'\\');
+    return HoldsBrandWord(last ? last + 1 : path);
+}
+
+// Stage 3's treatment of a location: its brand folder whole, then the
+// component files in the location itself.
+void RemoveBrandFolderAndComponents(CUnInstallDlg* dlg, const wchar_t* location)
+{
+    if (!location[0])
+        return;
+    RemoveTreeBelow(dlg, location, kBrandFolder, RemoveWhole, kSuiteFolderChars);
+    RemoveComponentFilesIn(dlg, location);
+}
+
+// Stage 3's treatment where the components live in the brand folder itself.
+void RemoveComponentsAndBrandFolder(CUnInstallDlg* dlg, const wchar_t* location)
+{
+    if (!location[0])
+        return;
+    RemoveComponentFilesBelow(dlg, location, kBrandFolder);
+    RemoveTreeBelow(dlg, location, kBrandFolder, RemoveWhole, kSuiteFolderChars);
+}
+
+void LoadText(UINT id, wchar_t* buffer)
+{
+    if (LoadStringW(g_hInstance, id, buffer, kPathChars) <= 0)
+        buffer[0] = L'\0';
+}
+
+BOOL AnyMozillaHas(CUnInstallDlg* dlg, BOOL LocationContents::*flag)
+{
+    return dlg->mozillaPluginContents1.*flag || dlg->mozillaPluginContents2.*flag
+           || dlg->mozillaPluginContents3.*flag;
+}
+
+} // namespace
 
 void RemoveAgentFolders(CUnInstallDlg* dlg)
 {
+    if (!dlg)
+        return;
+    for (int i = 0; i < dlg->installLocations.GetCount(); ++i) {
+        const InstallLocation* location = static_cast<const InstallLocation*>(dlg->installLocations.GetAt(i));
+        if (location && location->path && location->contents.has319)
+            RemoveAgentFolder(dlg, location->path);
+    }
+    if (dlg->activeXCacheContents.has319) {
+        FindActiveXCacheFolder(dlg);
+        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
+    }
+    if (dlg->navigatorPluginContents1.has319) {
+        FindNavigatorPluginFolders(dlg);
+        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
+    }
+    if (dlg->navigatorPluginContents2.has319) {
+        FindNavigatorPluginFolders(dlg);
+        RemoveAgentFolderBelow(dlg, dlg->folderBuf2, kAgentFolder);
+    }
+    if (dlg->navigatorPluginContents3.has319) {
+        FindNavigatorPluginFolders(dlg);
+        RemoveAgentFolderBelow(dlg, dlg->folderBuf3, kAgentFolder);
+    }
+    if (dlg->netscape6PluginContents.has319) {
+        FindNetscapePluginFolder(dlg, kNetscape6Key);
+        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
+    }
+    if (dlg->netscapePluginContents.has319) {
+        FindNetscapePluginFolder(dlg, kNetscapeKey);
+        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
+    }
+    if (dlg->systemDriveContents.has319) {
+        FindSystemDriveRoot(dlg);
+        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
+    }
+    if (dlg->programFilesContents.has319) {
+        FindProgramFilesFolder(dlg);
+        if (dlg->folderBuf1[0]) {
+            RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
+            RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kNestedAgentFolder);
+            // The suite folder goes too once it is empty.
+            wchar_t suite[kPathChars];
+            if (JoinLocation(suite, kPathChars, dlg->folderBuf1, kBrandFolder))
+                DeleteInstalledFile(dlg, suite);
+        }
+    }
+    if (AnyMozillaHas(dlg, &LocationContents::has319)) {
+        FindMozillaPluginFolders(dlg);
+        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
+        RemoveAgentFolderBelow(dlg, dlg->folderBuf2, kAgentFolder);
+        RemoveAgentFolderBelow(dlg, dlg->folderBuf3, kAgentFolder);
+    }
+    if (dlg->commonAppDataContents.has319) {
+        // Here the agent lives one level deeper than elsewhere.
+        FindCommonAppDataFolder(dlg);
+        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kNestedAgentFolder);
+    }
+    if (dlg->chromePluginContents.has319) {
+        FindChromePluginFolder(dlg);
+        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
+    }
+    if (dlg->meetingClientContents.has319) {
+        FindMeetingClientFolder(dlg);
+        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
+    }
+
+    wchar_t agent[kPathChars];
+    wchar_t agentFolder[kPathChars];
+    wchar_t configure[kPathChars];
+    LoadText(IDS_ROAMLINK_AGENT, agent);
+    LoadText(IDS_ROAMLINK_FOLDER, agentFolder);
+    LoadText(IDS_REMOTE_ACCESS_CONFIGURE, configure);
+    RemoveShortcuts(agent, dlg, agentFolder);
+    RemoveShortcuts(configure, dlg, NULL);
+
+    // The suite's all-users menu folder, only when nothing is left in it.
+    wchar_t menu[kPathChars];
+    wchar_t menuFolder[kPathChars];
+    if (GetShellFolder(CSIDL_COMMON_PROGRAMS, menu) && JoinLocation(menuFolder, kPathChars, menu, L"Zenqo"))
+        RemoveDirectoryW(menuFolder);
+
+    if (IsWin9xFamily())
+        RemoveStartupShortcuts9x(dlg);
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL);
 }
 
 void RemoveProductFolders(CUnInstallDlg* dlg)
 {
+    if (!dlg)
+        return;
+    RunOLAuthorUninstaller();
+    RunQXASUninstaller();
+
+    for (int i = 0; i < dlg->installLocations.GetCount(); ++i) {
+        const InstallLocation* location = static_cast<const InstallLocation*>(dlg->installLocations.GetAt(i));
+        if (location && location->path && location->contents.hasOtherContent)
+            RemoveFolderTree(dlg, location->path, RemoveWhole);
+    }
+    if (dlg->activeXCacheContents.hasOtherContent) {
+        FindActiveXCacheFolder(dlg);
+        if (dlg->folderBuf1[0]) {
+            RemoveConflictFolder(dlg, dlg->folderBuf1, L"CONFLICT.1");
+            RemoveConflictFolder(dlg, dlg->folderBuf1, L"CONFLICT.2");
+            RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
+        }
+    }
+    if (dlg->localAppDataContents.hasOtherContent) {
+        FindLocalAppDataFolder(dlg);
+        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
+    }
+    if (dlg->navigatorPluginContents1.hasOtherContent) {
+        FindNavigatorPluginFolders(dlg);
+        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
+    }
+    if (dlg->navigatorPluginContents2.hasOtherContent) {
+        FindNavigatorPluginFolders(dlg);
+        RemoveTreeBelow(dlg, dlg->folderBuf2, kBrandFolder, KeepBrandFolders, kPathChars);
+    }
+    if (dlg->navigatorPluginContents3.hasOtherContent) {
+        FindNavigatorPluginFolders(dlg);
+        RemoveTreeBelow(dlg, dlg->folderBuf3, kBrandFolder, KeepBrandFolders, kPathChars);
+    }
+    if (dlg->netscape6PluginContents.hasOtherContent) {
+        FindNetscapePluginFolder(dlg, kNetscape6Key);
+        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
+    }
+    if (dlg->netscapePluginContents.hasOtherContent) {
+        FindNetscapePluginFolder(dlg, kNetscapeKey);
+        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
+    }
+    if (dlg->systemDriveContents.hasOtherContent) {
+        FindSystemDriveRoot(dlg);
+        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
+    }
+    if (dlg->programFilesContents.hasOtherContent) {
+        FindProgramFilesFolder(dlg);
+        wchar_t suite[kPathChars];
+        if (JoinLocation(suite, kPathChars, dlg->folderBuf1, kBrandFolder)) {
+            RemoveFolderTree(dlg, suite, KeepBrandFolders);
+            DeleteInstalledFile(dlg, suite);
+        }
+    }
+    if (AnyMozillaHas(dlg, &LocationContents::hasOtherContent)) {
+        FindMozillaPluginFolders(dlg);
+        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
+        RemoveTreeBelow(dlg, dlg->folderBuf2, kBrandFolder, KeepBrandFolders, kPathChars);
+        RemoveTreeBelow(dlg, dlg->folderBuf3, kBrandFolder, KeepBrandFolders, kPathChars);
+    }
+    if (dlg->commonAppDataContents.hasOtherContent) {
+        FindCommonAppDataFolder(dlg);
+        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
+    }
+    if (dlg->chromePluginContents.hasOtherContent) {
+        FindChromePluginFolder(dlg);
+        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
+    }
+    if (dlg->meetingClientContents.hasOtherContent) {
+        FindMeetingClientFolder(dlg);
+        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
+    }
+    RemoveProfileMozillaPlugins(dlg);
+    RemoveRecorderPlaybackFiles(dlg);
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL);
 }
 
 void RemoveRecorderPlaybackFiles(CUnInstallDlg* dlg)
 {
+    if (!dlg)
+        return;
+    RecorderPlaybackValues live;
+    const RecorderPlaybackValues* values = &dlg->suiteSnapshot.recorder;
+    if (!dlg->suiteSnapshot.IsTaken()) {
+        ReadRecorderPlaybackValues(&live);
+        values = &live;
+    }
+    if (!values->keyOpened)
+        return;
+    // Only full paths: a relative one would be taken from whatever folder is current.
+    const SnapshotValue* paths[] = {&values->playerShortcut, &values->startPlayer, &values->startDir};
+    for (unsigned i = 0; i < sizeof(paths) / sizeof(paths[0]); ++i) {
+        const SnapshotValue& value = *paths[i];
+        if (value.read && BoundedLength(value.text, 2) > 1 && IsFullPathLocation(value.text))
+            DeleteInstalledFile(dlg, value.text);
+    }
+    RunMsiAuthorUninstaller();
+    RunOLAuthorUninstaller();
 }
 
 void RemoveSuiteFolders(CUnInstallDlg* dlg)
 {
+    if (!dlg)
+        return;
+    for (int i = 0; i < dlg->installLocations.GetCount(); ++i) {
+        const InstallLocation* location = static_cast<const InstallLocation*>(dlg->installLocations.GetAt(i));
+        wchar_t path[kSuiteFolderChars];
+        if (!location || !location->path || !BoundedCopy(path, kSuiteFolderChars, location->path)
+            || !HoldsBrandWord(path))
+            continue;
+        if (!CutAtLastBackslash(path))
+            continue;
+        // A brand word higher up (a user named after it) never makes a plain folder go.
+        if (LastComponentHoldsBrand(path))
+            RemoveFolderTree(dlg, path, RemoveWhole);
+        if (HoldsBrandWord(path) && CutAtLastBackslash(path) && LastComponentHoldsBrand(path))
+            RemoveComponentFilesIn(dlg, path);
+    }
+
+    FindActiveXCacheFolder(dlg);
+    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
+    FindNavigatorPluginFolders(dlg);
+    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
+    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf2);
+    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf3);
+    FindNetscapePluginFolder(dlg, kNetscape6Key);
+    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
+    FindNetscapePluginFolder(dlg, kNetscapeKey);
+    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
+
+    FindSystemDriveRoot(dlg);
+    RemoveComponentsAndBrandFolder(dlg, dlg->folderBuf1);
+
+    FindProgramFilesFolder(dlg);
+    if (dlg->folderBuf1[0]) {
+        RemoveComponentsAndBrandFolder(dlg, dlg->folderBuf1);
+        wchar_t suite[kSuiteFolderChars];
+        if (JoinLocation(suite, kSuiteFolderChars, dlg->folderBuf1, kBrandFolder))
+            DeleteInstalledFile(dlg, suite);
+    }
+
+    FindMozillaPluginFolders(dlg);
+    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
+    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf2);
+    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf3);
+
+    FindCommonAppDataFolder(dlg);
+    RemoveComponentsAndBrandFolder(dlg, dlg->folderBuf1);
+
+    if (GetLocalAppDataLowFolder(dlg->folderBuf1)) {
+        // Low-integrity programs write here: its files only go, none is run.
+        CNoLoadScope noLoad;
+        RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
+    }
+    FindChromePluginFolder(dlg);
+    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
+    FindMeetingClientFolder(dlg);
+    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
+    if (GetRoamingAppDataFolder(dlg->folderBuf1))
+        RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
 }

@@ -1,4 +1,5 @@
 #include "filesystem/TrustedFile.h"
+#include "filesystem/LoadScope.h"
 
 CTrustedFile::CTrustedFile() : file(INVALID_HANDLE_VALUE)
 {
@@ -12,7 +13,8 @@ CTrustedFile::~CTrustedFile()
 BOOL CTrustedFile::Acquire(const wchar_t* path)
 {
     Release();
-    if (!path || !*path)
+    // Folders whose files no one may run refuse every file.
+    if (!path || !*path || IsLoadingSuspended())
         return FALSE;
     file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                        FILE_FLAG_OPEN_REPARSE_POINT, NULL);
