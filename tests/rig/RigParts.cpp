@@ -10,6 +10,8 @@ const std::vector<RigPart>& RigParts()
         parts.push_back(kMsiPackagesPart);
         parts.push_back(kInstallRecordsPart);
         parts.push_back(kAgentPart);
+        parts.push_back(kLocationsPart);
+        parts.push_back(kShortcutsPart);
     }
     return parts;
 }

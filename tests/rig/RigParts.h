@@ -8,5 +8,7 @@ extern const RigPart kUninstallerPart;
 extern const RigPart kMsiPackagesPart;
 extern const RigPart kInstallRecordsPart;
 extern const RigPart kAgentPart;
+extern const RigPart kLocationsPart;
+extern const RigPart kShortcutsPart;
 
 } // namespace rig
