@@ -38,8 +38,13 @@ qx_start_server
 cd "$prefix/drive_c/qxtest"
 tool() { wine "C:\\qxtest\\$1" "${@:2}" </dev/null; }
 
+snap() {  # name: a snapshot of the whole machine, kept under build/demo/
+  tool rigtool.exe snapshot "C:\\qxtest\\snapshot-$1.txt" >/dev/null
+}
+snap before
 echo "== installing the simulated suite"
 tool rigtool.exe install
+snap installed
 echo "== the suite's traces before the uninstall"
 tool rigtool.exe inventory
 
@@ -76,7 +81,7 @@ if [ $attended -eq 1 ]; then
   tool qxdriver.exe press main 1008
 else
   echo "== running the uninstaller unattended, as another suite program starts it (v_meet)"
-  wine "C:\\Program Files (x86)\\Zenqo\\qxcliun.exe" v_meet </dev/null >/dev/null 2>&1 &
+  QXCLIUN_LOG='C:\qxtest\removal.log' wine "C:\\Program Files (x86)\\Zenqo\\qxcliun.exe" v_meet </dev/null >/dev/null 2>&1 &
 fi
 tool qxdriver.exe wait main 30000 >/dev/null
 tool qxdriver.exe wait-enabled main 1004 120000
@@ -93,3 +98,19 @@ sleep 2
 
 echo "== what is left after the uninstall"
 tool rigtool.exe inventory
+snap run
+[ -n "$locker_pid" ] && kill "$locker_pid" 2>/dev/null || true
+locker_pid=""
+echo "== the restart: the system deletes what was left for it"
+wineboot -r </dev/null >/dev/null 2>&1
+sleep 1
+snap restart
+echo "== the machine before the installation, after it, after the run and after the restart"
+tool rigtool.exe compare 'C:\qxtest\snapshot-before.txt' 'C:\qxtest\snapshot-installed.txt' \
+  'C:\qxtest\snapshot-run.txt' 'C:\qxtest\snapshot-restart.txt' 'C:\qxtest\removal.log' \
+  'C:\qxtest\comparison.txt' || true
+for f in snapshot-before.txt snapshot-installed.txt snapshot-run.txt snapshot-restart.txt removal.log comparison.txt; do
+  [ -f "$prefix/drive_c/qxtest/$f" ] && cp "$prefix/drive_c/qxtest/$f" "$build/demo-$f"
+done
+sed -n '4,$p' "$build/demo-comparison.txt"
+echo "== kept for a reader: build/demo-comparison.txt, build/demo-removal.log, build/demo-snapshot-*.txt"

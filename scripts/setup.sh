@@ -12,6 +12,7 @@ packages=(
   googletest
   imagemagick
   python3 openssl file procps
+  gnuplot-nox
 )
 
 missing=()

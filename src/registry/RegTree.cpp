@@ -1,15 +1,259 @@
 #include "registry/RegTree.h"
+#include "shell/Platform.h"
+#include "shell/ProgramState.h"
+#include "util/BoundedText.h"
+#include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
+#include "wizard/resource.h"
+
+namespace {
+
+const int kSubkeyNameChars = 256;   // the registry's key-name limit plus the terminator
+const int kEmptyNameChars = 260;
+const DWORD kWalkWindowMs = 20000;
+const int kLogPathChars = 1024;
+
+// A name the registry reported with a length that is not its string length (an
+// embedded NUL, which any process can write under HKCU), or no name at all:
+// opening it would open its parent or another key, so a walk passes it by.
+BOOL IsOddName(const wchar_t* name, DWORD reportedLength)
+{
+    return reportedLength == 0 || lstrlenW(name) != static_cast<int>(reportedLength);
+}
+
+BOOL EqualsInvariant(const wchar_t* a, const wchar_t* b)
+{
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a, -1, b, -1) == CSTR_EQUAL;
+}
+
+BOOL EqualsUserLocale(const wchar_t* a, const wchar_t* b)
+{
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, -1, b, -1) == CSTR_EQUAL;
+}
+
+// Whether the record filter lets a key of this name go.
+BOOL FilterAllowsDeletion(int recordFilterMode, const wchar_t* subKey)
+{
+    BOOL isAgentVersion = EqualsInvariant(subKey, L"319");
+    switch (recordFilterMode) {
+    case 1:
+        return !isAgentVersion;
+    case 2:
+        return isAgentVersion;
+    default:
+        return TRUE;
+    }
+}
+
+// Deletes parent\subKey (no subkeys left) in the view the walk opened it in.
+// The view-aware deletion is bound at run time; systems without it have one view.
+LONG DeleteKeyInView(HKEY parent, const wchar_t* subKey, REGSAM view)
+{
+    typedef LONG(WINAPI * RegDeleteKeyExFn)(HKEY, LPCWSTR, REGSAM, DWORD);
+    static RegDeleteKeyExFn deleteKeyEx = NULL;
+    static BOOL looked = FALSE;
+    if (!looked) {
+        HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
+        if (advapi)
+            deleteKeyEx = reinterpret_cast<RegDeleteKeyExFn>(GetProcAddress(advapi, "RegDeleteKeyExW"));
+        looked = TRUE;
+    }
+    REGSAM flag = Wow64ViewFlag(view);
+    if (deleteKeyEx && flag)
+        return deleteKeyEx(parent, subKey, flag, 0);
+    return RegDeleteKeyW(parent, subKey);
+}
+
+} // namespace
+
+namespace {
+
+// What every level of one recursive deletion shares.
+struct RegTreeWalk {
+    int recordFilterMode;
+    RegKeepRule keepRule;
+    wchar_t outlookName[kEmptyNameChars];
+    // For the removal log only: the walk's root and the path of the current level.
+    HKEY logRoot;
+    BOOL logging;
+    wchar_t logPath[kLogPathChars];
+};
+
+// Extends the walk's log path by one level; returns the length to cut back to.
+int EnterLogLevel(RegTreeWalk& walk, const wchar_t* subKey)
+{
+    int length = lstrlenW(walk.logPath);
+    if (walk.logging) {
+        if (length > 0)
+            BoundedAppend(walk.logPath, kLogPathChars, L"\\");
+        BoundedAppend(walk.logPath, kLogPathChars, subKey);
+    }
+    return length;
+}
+
+void LogKeyOutcome(const RegTreeWalk& walk, REGSAM view, LONG result, const wchar_t* rule)
+{
+    if (!walk.logging)
+        return;
+    if (result == ERROR_SUCCESS)
+        LogRemovalKey(ActionRemoved, walk.logRoot, view, walk.logPath);
+    else if (rule)
+        LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, rule);
+    else if (result != ERROR_FILE_NOT_FOUND)
+        LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"not deletable");
+}
+
+// One level: parent\subKey opened in the view the top level found it in, so
+// that the whole walk stays in one view and deletes from it.
+LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, int keepDepth, REGSAM view)
+{
+    // Opening "" would open the parent itself and walk it again.
+    if (!*subKey)
+        return -1;
+    CRegKey key;
+    LONG result = view == KEY_WOW64_64KEY ? RegOpenKey64View(KEY_ALL_ACCESS, parent, subKey, key.Receive())
+                                          : RegOpenKey32View(KEY_ALL_ACCESS, parent, subKey, key.Receive());
+    if (result != ERROR_SUCCESS)
+        return result;
+    int logCut = EnterLogLevel(walk, subKey);
+
+    DWORD start = GetTickCount();
+    BOOL keptChild = FALSE;
+    DWORD index = 0;
+    for (;;) {
+        wchar_t name[kSubkeyNameChars];
+        DWORD nameLength = kSubkeyNameChars;
+        if (RegEnumKeyExW(key.Get(), index, name, &nameLength, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+            break;
+        if (GetTickCount() - start > kWalkWindowMs)
+            break;
+        if (IsOddName(name, nameLength)) {
+            ++index;
+            continue;
+        }
+        if (walk.recordFilterMode == 1 && EqualsInvariant(name, L"RA")) {
+            if (walk.logging) {
+                int cut = EnterLogLevel(walk, name);
+                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"agent records kept for their stage");
+                walk.logPath[cut] = L'\0';
+            }
+            ++index;
+            continue;
+        }
+        if ((walk.keepRule == KeepOutlookAddin && EqualsInvariant(name, L"OutlookAddin")) ||
+            (walk.keepRule == KeepOutlook && walk.outlookName[0] && EqualsUserLocale(name, walk.outlookName))) {
+            if (walk.logging) {
+                int cut = EnterLogLevel(walk, name);
+                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"Outlook add-in kept");
+                walk.logPath[cut] = L'\0';
+            }
+            keptChild = TRUE;
+            ++index;
+            continue;
+        }
+        // A deleted child frees its index for the next sibling; a kept one is passed.
+        if (DeleteRegTreeLevel(walk, key.Get(), name, keepDepth > 0 ? keepDepth - 1 : 0, view) != 0)
+            ++index;
+    }
+    key.Close();
+
+    const wchar_t* rule = NULL;
+    if (keepDepth != 0)
+        rule = L"upper level kept";
+    else if (keptChild)
+        rule = L"holds a kept subkey";
+    else if (!FilterAllowsDeletion(walk.recordFilterMode, subKey))
+        rule = L"outside the stage's record scope";
+    result = rule ? -1 : DeleteKeyInView(parent, subKey, view);
+    LogKeyOutcome(walk, view, result, rule);
+    walk.logPath[logCut] = L'\0';
+    return result;
+}
+
+} // namespace
 
 LONG CUnInstallDlg::DeleteRegTree(HKEY parent, const wchar_t* subKey, int keepDepth, RegKeepRule keepRule)
 {
-    return -1;
+    if (!parent || !subKey)
+        return 0;
+    if (!*subKey)
+        return -1;
+
+    RegTreeWalk walk;
+    walk.recordFilterMode = recordFilterMode;
+    walk.keepRule = keepRule;
+    walk.outlookName[0] = L'\0';
+    walk.logRoot = parent;
+    walk.logging = IsRemovalLogOpen();
+    walk.logPath[0] = L'\0';
+    LoadStringW(g_hInstance, IDS_OUTLOOK, walk.outlookName, kEmptyNameChars);
+
+    // The 32-bit view first, where the suite's 32-bit installers wrote; the
+    // 64-bit view when the key is not there.
+    REGSAM view = KEY_WOW64_32KEY;
+    CRegKey probe;
+    if (RegOpenKey32View(KEY_ALL_ACCESS, parent, subKey, probe.Receive()) != ERROR_SUCCESS)
+        view = KEY_WOW64_64KEY;
+    probe.Close();
+    return DeleteRegTreeLevel(walk, parent, subKey, keepDepth, view);
 }
 
 void CUnInstallDlg::EmptyRegKey(HKEY hKey)
 {
+    if (!hKey)
+        return;
+    DWORD subkeyCount = 0;
+    DWORD valueCount = 0;
+    if (RegQueryInfoKeyW(hKey, NULL, NULL, NULL, &subkeyCount, NULL, NULL, NULL, NULL, NULL, NULL, NULL) ==
+        ERROR_SUCCESS) {
+        // Downwards, so that the indexes not yet visited stay put while entries go.
+        for (DWORD index = subkeyCount; index-- > 0;) {
+            wchar_t name[kEmptyNameChars];
+            DWORD nameLength = kEmptyNameChars;
+            if (RegEnumKeyExW(hKey, index, name, &nameLength, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+                break;
+            if (IsOddName(name, nameLength))
+                continue;
+            CRegKey child;
+            if (RegCreateKeyExW(hKey, name, 0, NULL, REG_OPTION_NON_VOLATILE,
+                                KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, NULL, child.Receive(),
+                                NULL) != ERROR_SUCCESS)
+                continue;
+            EmptyRegKey(child.Get());
+            child.Close();
+            RegDeleteKeyW(hKey, name);
+        }
+    }
+    if (RegQueryInfoKeyW(hKey, NULL, NULL, NULL, NULL, NULL, NULL, &valueCount, NULL, NULL, NULL, NULL) ==
+        ERROR_SUCCESS) {
+        for (DWORD index = valueCount; index-- > 0;) {
+            wchar_t name[kEmptyNameChars];
+            DWORD nameLength = kEmptyNameChars;
+            // A longer name gives ERROR_MORE_DATA and ends the walk.
+            if (RegEnumValueW(hKey, index, name, &nameLength, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+                break;
+            // The unnamed value is a value like any other; a name with an embedded
+            // NUL would delete a different value.
+            if (nameLength != 0 && IsOddName(name, nameLength))
+                continue;
+            RegDeleteValueW(hKey, name);
+        }
+    }
 }
 
 void DeleteRegValueAllViews(const wchar_t* subKey, const wchar_t* valueName)
 {
+    if (!subKey || !valueName)
+        return;
+    CRegKey key;
+    if (RegOpenKey32View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, subKey, key.Receive()) == ERROR_SUCCESS &&
+        RegDeleteValueW(key.Get(), valueName) == ERROR_SUCCESS)
+        LogRemovalValue(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, subKey, valueName);
+    if (RegOpenKey64View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, subKey, key.Receive()) == ERROR_SUCCESS &&
+        RegDeleteValueW(key.Get(), valueName) == ERROR_SUCCESS)
+        LogRemovalValue(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, subKey, valueName);
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey, 0, KEY_ALL_ACCESS, key.Receive()) == ERROR_SUCCESS &&
+        RegDeleteValueW(key.Get(), valueName) == ERROR_SUCCESS)
+        LogRemovalValue(ActionRemoved, HKEY_CURRENT_USER, 0, subKey, valueName);
 }

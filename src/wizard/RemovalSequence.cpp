@@ -10,6 +10,7 @@
 #include "remoteaccess/AgentShutdown.h"
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
+#include "util/RemovalLog.h"
 #include "wizard/Detection.h"
 #include "wizard/resource.h"
 #include <shlobj.h>
@@ -28,7 +29,9 @@ void CUnInstallDlg::StepRemoval()
     if (inStep)
         return;
     inStep = TRUE;
+    BeginStageTiming(static_cast<int>(stage));
     RunStage();
+    EndStageTiming();
     inStep = FALSE;
 }
 

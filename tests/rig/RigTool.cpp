@@ -2,7 +2,14 @@
 //   rigtool.exe install [part...]   all parts when none is named
 //   rigtool.exe inventory           one line per trace: "present|gone", canary mark, part, what
 //   rigtool.exe in-use-file         the suite file that a running suite program holds, if any
+//   rigtool.exe snapshot FILE        a snapshot of the whole machine
+//   rigtool.exe compare BEFORE INSTALLED RUN RESTART LOG REPORT
+//                                   compares four snapshots (LOG: the run's removal log, or "-"),
+//                                   writes the readable comparison to REPORT and prints its summary;
+//                                   exit code 1 when anything is unexplained or a canary changed
+#include "InventoryDiff.h"
 #include "Rig.h"
+#include "TestSupport.h"
 #include <windows.h>
 #include <stdio.h>
 #include <string>
@@ -50,6 +57,40 @@ int wmain(int argc, wchar_t** argv)
         PrintLine(rig::InUseFile());
         return 0;
     }
-    PrintLine(L"usage: rigtool install [part...] | rigtool inventory | rigtool in-use-file");
+    if (command == L"snapshot" && argc == 3) {
+        bool saved = inventory::SaveSnapshot(inventory::TakeSnapshot(), argv[2]);
+        PrintLine(saved ? L"snapshot saved" : L"snapshot not saved");
+        return saved ? 0 : 1;
+    }
+    if (command == L"compare" && argc == 8) {
+        inventory::Snapshot snapshots[4];
+        for (int i = 0; i < 4; ++i) {
+            if (!inventory::LoadSnapshot(argv[2 + i], &snapshots[i])) {
+                PrintLine(std::wstring(L"cannot read ") + argv[2 + i]);
+                return 2;
+            }
+        }
+        std::vector<std::wstring> canaries;
+        std::vector<rig::Trace> traces = rig::Inventory();
+        for (size_t i = 0; i < traces.size(); ++i) {
+            if (traces[i].canary)
+                canaries.push_back(traces[i].what);
+        }
+        std::string log = std::wstring(argv[6]) == L"-" ? std::string() : qxtest::ReadTextFile(argv[6]);
+        inventory::Comparison comparison =
+            inventory::CompareSnapshots(snapshots[0], snapshots[1], snapshots[2], snapshots[3], canaries, log);
+        int bytes = WideCharToMultiByte(CP_UTF8, 0, comparison.report.c_str(), -1, NULL, 0, NULL, NULL);
+        std::string utf8(bytes > 0 ? bytes - 1 : 0, '\0');
+        if (bytes > 1)
+            WideCharToMultiByte(CP_UTF8, 0, comparison.report.c_str(), -1, &utf8[0], bytes, NULL, NULL);
+        qxtest::WriteTextFile(argv[7], utf8);
+        size_t firstLines = 0;
+        for (int i = 0; i < 3; ++i)
+            firstLines = comparison.report.find(L'\n', firstLines) + 1;
+        PrintLine(comparison.report.substr(0, firstLines - 1));
+        return comparison.unexplained.empty() && comparison.changedCanaries.empty() ? 0 : 1;
+    }
+    PrintLine(L"usage: rigtool install [part...] | inventory | in-use-file | snapshot FILE | "
+              L"compare BEFORE INSTALLED RUN RESTART LOG REPORT");
     return 2;
 }

@@ -268,6 +268,9 @@ void DeleteRegTreeIn(HKEY root, const std::wstring& key, REGSAM view)
         DWORD chars = 256;
         if (RegEnumKeyExW(opened, 0, name, &chars, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
             break;
+        // A name with an embedded NUL cannot be reached by its string.
+        if (chars == 0 || wcslen(name) != chars)
+            break;
         std::wstring child = key + L"\\" + name;
         DeleteRegTreeIn(root, child, view);
         if (RegKeyExists(root, child, view))

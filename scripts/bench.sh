@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The removal benchmark: generates installations of growing size in fresh Wine
+# prefixes, removes each with the uninstaller (unattended, removal log on) and,
+# in a copy of the same prefix, with a plain remover that deletes the same
+# files, folders and keys, and reports time per stage, prescribed waits, peak
+# memory, what was left behind, the ratio to the plain remover and the growth
+# of each stage with size.
+#   scripts/bench.sh [SCALE...]     default scales: 1 10 50
+# Scale s means 1000*s files in the suite's folders, 100*s file values in the
+# install records, 10*s other vendors' Installer products and 200*s keys below
+# the suite's vendor key. Results: build/bench/report.md, report.tsv, bench.png.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+scales=("$@")
+[ ${#scales[@]} -gt 0 ] || scales=(1 10 50)
+
+"$root/scripts/setup.sh"
+build="${QX_BUILD_DIR:-$root/build}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target qxcliun qx_test_files >/dev/null
+
+. "$root/scripts/lib/wine.sh"
+out="$build/bench"
+work="$out/work"
+cleanup() {
+  local p
+  for p in "$work"/*; do
+    [ -d "$p" ] && WINEPREFIX="$p" wineserver -k 2>/dev/null || true
+  done
+  qx_stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+rm -rf "$out"
+mkdir -p "$work"
+qx_make_prefix "$work/template" "$work/home"
+qx_start_xvfb
+
+stage_files() {  # prefix
+  mkdir -p "$1/drive_c/qxtest"
+  cp "$build/qxcliun.exe" "$build"/tests/bin/*.exe "$build"/tests/bin/*.dll "$1/drive_c/qxtest/"
+}
+in_prefix() {  # prefix command...
+  local prefix="$1"; shift
+  ( qx_wine_env "$prefix" "$work/home"; cd "$prefix/drive_c/qxtest"; "$@" )
+}
+tool() { wine "C:\\qxtest\\$1" "${@:2}" </dev/null; }
+
+generate() {  # files values products keys
+  qx_start_server
+  tool rigtool.exe install uninstaller >/dev/null
+  tool benchgen.exe generate "$@"
+  qx_stop_server
+}
+# The uninstaller, unattended, with the removal log on; "Finish", then "Restart Later".
+remove_with_uninstaller() {
+  qx_start_server
+  local start end
+  start=$(date +%s%N)
+  QXCLIUN_LOG='C:\qxtest\removal.log' wine 'C:\Program Files (x86)\Zenqo\qxcliun.exe' v_meet </dev/null >/dev/null 2>&1 &
+  tool qxdriver.exe wait main 60000 >/dev/null
+  tool qxdriver.exe wait-enabled main 1004 3600000 >/dev/null
+  end=$(date +%s%N)
+  tool qxdriver.exe press main 1004 >/dev/null
+  if tool qxdriver.exe wait restart 5000 >/dev/null 2>&1; then tool qxdriver.exe press restart 2 >/dev/null; fi
+  wait
+  echo $(( (end - start) / 1000000 )) > wall-ms.txt
+  tool benchgen.exe check | tr -d '\r' > check.txt
+  qx_stop_server
+}
+remove_with_baseline() {
+  qx_start_server
+  tool baselineremover.exe | tr -d '\r' > baseline.txt
+  qx_stop_server
+}
+
+for s in "${scales[@]}"; do
+  files=$((1000 * s)); values=$((100 * s)); products=$((10 * s)); keys=$((200 * s))
+  echo "== scale $s: $files files, $values record values, $products products, $keys keys"
+  a="$work/scale$s"; b="$work/scale$s-baseline"
+  qx_clone_prefix "$work/template" "$a"
+  stage_files "$a"
+  in_prefix "$a" generate $files $values $products $keys
+  qx_clone_prefix "$a" "$b"
+
+  in_prefix "$a" remove_with_uninstaller
+  cp "$a/drive_c/qxtest/removal.log" "$out/removal-scale$s.log"
+  cp "$a/drive_c/qxtest/check.txt" "$out/check-scale$s.txt"
+  cp "$a/drive_c/qxtest/wall-ms.txt" "$out/wall-scale$s.txt"
+  head -1 "$out/check-scale$s.txt"
+
+  in_prefix "$b" remove_with_baseline
+  cp "$b/drive_c/qxtest/baseline.txt" "$out/baseline-scale$s.txt"
+  cat "$out/baseline-scale$s.txt"
+  rm -rf "$a" "$b"
+done
+
+python3 "$root/scripts/lib/bench-report.py" "$out" "${scales[@]}"
+echo "== report: ${out#$root/}/report.md"
+cat "$out/report.md"

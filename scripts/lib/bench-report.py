@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Turns the benchmark's removal logs and baseline timings into a report.
+
+    bench-report.py OUT_DIR SCALE...
+
+Reads OUT_DIR/removal-scaleS.log, check-scaleS.txt, wall-scaleS.txt and
+baseline-scaleS.txt for each scale S; writes OUT_DIR/report.md, report.tsv,
+and bench.png (time against size per stage, with gnuplot when it is there).
+"""
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+STAGE_NAMES = {
+    -1: "installer pass",
+    0: "0 stop agent",
+    1: "1 agent folders",
+    2: "2 registrations",
+    3: "3 meeting files",
+    4: "4 meeting records",
+    5: "5 agent records",
+    6: "6 suite registry",
+    7: "7 agent leftovers",
+    10: "10 schedule at restart",
+}
+TIMING = re.compile(r"wall (\d+) cpu (\d+) wait (\d+) peak-kib (\d+)")
+
+
+def read(path, default=""):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except OSError:
+        return default
+
+
+def stage_timings(log_text):
+    """{stage: (wall, cpu, wait)} and the largest peak memory, from the log's timing lines."""
+    stages, peak, actions = {}, 0, {}
+    for line in log_text.splitlines():
+        fields = line.split("\t")
+        if len(fields) < 5:
+            continue
+        try:
+            stage = int(fields[0])
+        except ValueError:
+            continue
+        if fields[2] == "timed" and fields[3] == "stage":
+            m = TIMING.search(fields[4])
+            if m:
+                wall, cpu, wait, kib = (int(x) for x in m.groups())
+                old = stages.get(stage, (0, 0, 0))
+                stages[stage] = (old[0] + wall, old[1] + cpu, old[2] + wait)
+                peak = max(peak, kib)
+        else:
+            actions[fields[2]] = actions.get(fields[2], 0) + 1
+    return stages, peak, actions
+
+
+def exponent(t1, t2, s1, s2):
+    if t1 < 20 or t2 < 20 or s2 == s1:
+        return None
+    return math.log(t2 / t1) / math.log(s2 / s1)
+
+
+def main():
+    out = sys.argv[1]
+    scales = [int(s) for s in sys.argv[2:]]
+    rows = []
+    for s in scales:
+        stages, peak, actions = stage_timings(read(os.path.join(out, f"removal-scale{s}.log")))
+        base = re.search(r"wall-ms (\d+) cpu-ms (\d+)", read(os.path.join(out, f"baseline-scale{s}.txt")))
+        check = read(os.path.join(out, f"check-scale{s}.txt")).splitlines()
+        wall_text = read(os.path.join(out, f"wall-scale{s}.txt")).strip()
+        rows.append({
+            "scale": s,
+            "stages": stages,
+            "peak": peak,
+            "actions": actions,
+            "base_wall": int(base.group(1)) if base else None,
+            "base_cpu": int(base.group(2)) if base else None,
+            "check": check[0] if check else "no check",
+            "leftovers": check[1:],
+            "program_wall": int(wall_text) if wall_text.isdigit() else None,
+        })
+
+    # Stage 100 is the idle tick after the end; it does nothing.
+    all_stages = sorted({st for r in rows for st in r["stages"] if st != 100})
+    lines = ["# Removal benchmark", ""]
+    lines.append("Scale s: 1000·s files in the suite's folders, 100·s file values in the install records "
+                 "(every tenth listed by records of both sides, which keep it), 10·s other vendors' Installer "
+                 "products, 200·s keys below the suite's vendor key. Times in milliseconds; *work* is a stage's "
+                 "wall time less the waits the removal prescribes (grace periods, the agent wait).")
+    lines.append("")
+    header = "| stage | " + " | ".join(f"s={r['scale']} wall / cpu / wait" for r in rows) + " | growth exponent |"
+    lines.append(header)
+    lines.append("|" + "---|" * (len(rows) + 2))
+    for st in all_stages:
+        cells = []
+        for r in rows:
+            w, c, x = r["stages"].get(st, (0, 0, 0))
+            cells.append(f"{w} / {c} / {x}")
+        exps = []
+        for a, b in zip(rows, rows[1:]):
+            wa = a["stages"].get(st, (0, 0, 0))
+            wb = b["stages"].get(st, (0, 0, 0))
+            e = exponent(wa[0] - wa[2], wb[0] - wb[2], a["scale"], b["scale"])
+            exps.append("–" if e is None else f"{e:.2f}")
+        lines.append(f"| {STAGE_NAMES.get(st, st)} | " + " | ".join(cells) + " | " + ", ".join(exps) + " |")
+    lines.append("")
+    lines.append("| scale | uninstaller work | prescribed waits | start-up, detection and timer periods | "
+                 "plain remover | ratio work / plain | peak memory (KiB) | left behind |")
+    lines.append("|---|---|---|---|---|---|---|---|")
+    tsv = ["scale\tstage\twall_ms\tcpu_ms\twait_ms"]
+    for r in rows:
+        work = sum(w - x for (w, c, x) in r["stages"].values())
+        waits = sum(x for (w, c, x) in r["stages"].values())
+        staged = sum(w for (w, c, x) in r["stages"].values())
+        other = (r["program_wall"] - staged) if r["program_wall"] is not None else None
+        ratio = f"{work / r['base_wall']:.2f}" if r["base_wall"] else "–"
+        lines.append(f"| {r['scale']} | {work} | {waits} | {other if other is not None else '–'} | "
+                     f"{r['base_wall'] if r['base_wall'] is not None else '–'} | {ratio} | {r['peak']} | "
+                     f"{r['check']} |")
+        for st, (w, c, x) in sorted(r["stages"].items()):
+            tsv.append(f"{r['scale']}\t{st}\t{w}\t{c}\t{x}")
+        tsv.append(f"{r['scale']}\tbaseline\t{r['base_wall']}\t{r['base_cpu']}\t0")
+    for r in rows:
+        if r["leftovers"]:
+            lines.append("")
+            lines.append(f"Left behind at scale {r['scale']} (first entries):")
+            lines.extend(f"    {x.strip()}" for x in r["leftovers"])
+    lines.append("")
+    with open(os.path.join(out, "report.md"), "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+    with open(os.path.join(out, "report.tsv"), "w", encoding="utf-8") as f:
+        f.write("\n".join(tsv) + "\n")
+
+    # Work time per stage against scale, for the plot.
+    data = os.path.join(out, "bench-plot.dat")
+    with open(data, "w", encoding="utf-8") as f:
+        f.write("scale\t" + "\t".join(f'"{STAGE_NAMES.get(st, st)}"' for st in all_stages) + '\t"plain remover"\n')
+        for r in rows:
+            vals = [str(max(1, r["stages"].get(st, (0, 0, 0))[0] - r["stages"].get(st, (0, 0, 0))[2]))
+                    for st in all_stages]
+            f.write(f"{r['scale']}\t" + "\t".join(vals) + f"\t{max(1, r['base_wall'] or 1)}\n")
+    if shutil.which("gnuplot") and len(rows) > 1:
+        script = (
+            "set terminal png size 1000,650\n"
+            f"set output '{os.path.join(out, 'bench.png')}'\n"
+            "set logscale xy\nset key outside right\nset grid\n"
+            "set xlabel 'scale (1 = 1000 files, 100 record values, 10 products, 200 keys)'\n"
+            "set ylabel 'work time (ms, waits excluded)'\n"
+            "set title 'Removal work time per stage against installation size'\n"
+            f"plot for [i=2:{len(all_stages) + 2}] '{data}' using 1:i with linespoints title columnhead\n")
+        subprocess.run(["gnuplot"], input=script.encode(), check=False)
+
+
+if __name__ == "__main__":
+    main()

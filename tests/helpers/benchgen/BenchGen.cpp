@@ -1,0 +1,260 @@
+// Lays a large installation of the suite for the benchmark, and checks what a
+// removal left of it.
+//   benchgen generate FILES VALUES PRODUCTS KEYS
+//     FILES     files in the suite's folder below the all-users application data,
+//               100 to a folder
+//     VALUES    file values in the install records: sets of one "500" record and
+//               one "319" record; every tenth file is listed by both and stays
+//     PRODUCTS  other vendors' Windows Installer products with their per-machine
+//               data and five components each, which must stay
+//     KEYS      keys below the suite's vendor key, nine in ten under
+//               HKEY_LOCAL_MACHINE (32-bit view), one in ten under HKEY_CURRENT_USER
+//   benchgen check
+//     prints "left N of M; queued Q; kept K of L" and the first leftovers
+#include "BenchManifest.h"
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench::Entry;
+
+const wchar_t kSuiteData[] = L"C:\\ProgramData\\Zenqo\\Bench";
+const wchar_t kRecordFiles[] = L"C:\\Program Files (x86)\\Common Files\\QxBenchShared";
+const wchar_t kDeinstall[] = L"Software\\NORVALINK\\Deinstall\\Zenqo Bench";
+const wchar_t kSuiteKeys[] = L"Software\\Zenqo\\Bench";
+const wchar_t kUserData[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18";
+const wchar_t kClassesProducts[] = L"Software\\Classes\\Installer\\Products";
+const int kValuesPerRecord = 50;
+
+std::wstring Number(const wchar_t* format, unsigned value)
+{
+    wchar_t text[64];
+    swprintf(text, 64, format, value);
+    return text;
+}
+
+bool MakeFolder(const std::wstring& path)
+{
+    return CreateDirectoryW(path.c_str(), NULL) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool MakeFolders(const std::wstring& path)
+{
+    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
+        MakeFolder(path.substr(0, at));
+    return MakeFolder(path);
+}
+
+bool MakeFile(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    WriteFile(file, "bench", 5, &written, NULL);
+    CloseHandle(file);
+    return true;
+}
+
+bool SetString(HKEY root, REGSAM view, const std::wstring& key, const std::wstring& name, const std::wstring& data)
+{
+    HKEY opened = NULL;
+    if (RegCreateKeyExW(root, key.c_str(), 0, NULL, 0, KEY_SET_VALUE | view, NULL, &opened, NULL) != ERROR_SUCCESS)
+        return false;
+    LONG result = RegSetValueExW(opened, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                                 static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(opened);
+    return result == ERROR_SUCCESS;
+}
+
+// A 32-digit packed code that no suite table holds.
+std::wstring PackedCode(unsigned kind, unsigned index)
+{
+    wchar_t text[40];
+    swprintf(text, 40, L"B0B0%04X%08X0000000000%06X", kind, index, index);
+    return text;
+}
+
+int Generate(unsigned files, unsigned values, unsigned products, unsigned keys)
+{
+    std::vector<Entry> manifest;
+    bool ok = true;
+
+    // The suite's folder, 100 files to a folder.
+    ok = MakeFolders(kSuiteData) && ok;
+    manifest.push_back(Entry{L"folder", L"", kSuiteData});
+    for (unsigned i = 0; i < files; ++i) {
+        std::wstring folder = std::wstring(kSuiteData) + Number(L"\\d%04u", i / 100);
+        if (i % 100 == 0)
+            ok = MakeFolder(folder) && ok;
+        ok = MakeFile(folder + Number(L"\\f%05u.dat", i)) && ok;
+    }
+
+    // Install records: sets of a "500" record and a "319" record. Every tenth
+    // file of a "500" record is also listed by the set's "319" record: a file
+    // that records of both sides list stays through both record stages.
+    ok = MakeFolders(kRecordFiles) && ok;
+    unsigned made = 0;
+    for (unsigned s = 0; made < values; ++s) {
+        std::wstring set = std::wstring(kDeinstall) + Number(L"\\Set%04u", s);
+        std::wstring folder = std::wstring(kRecordFiles) + Number(L"\\s%04u", s);
+        ok = MakeFolder(folder) && ok;
+        for (unsigned v = 0; v < kValuesPerRecord && made < values; ++v, ++made) {
+            std::wstring name = Number(L"m%05u.dll", made);
+            std::wstring path = folder + L"\\" + name;
+            ok = MakeFile(path) && ok;
+            ok = SetString(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, set + L"\\500", name, path) && ok;
+            if (v % 10 == 0 && made + 1 < values) {
+                ok = SetString(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, set + L"\\319", name, path) && ok;
+                ++made;
+                manifest.push_back(Entry{L"keepfile", L"", path});
+            } else {
+                manifest.push_back(Entry{L"file", L"", path});
+            }
+        }
+        for (unsigned v = 0; v < kValuesPerRecord / 2 && made < values; ++v, ++made) {
+            std::wstring name = Number(L"a%05u.dll", made);
+            std::wstring path = folder + L"\\" + name;
+            ok = MakeFile(path) && ok;
+            ok = SetString(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, set + L"\\319", name, path) && ok;
+            manifest.push_back(Entry{L"file", L"", path});
+        }
+    }
+
+    // Other vendors' Installer products: their per-machine data and components
+    // in the 64-bit view, where Windows Installer keeps them.
+    for (unsigned p = 0; p < products; ++p) {
+        std::wstring product = PackedCode(1, p);
+        std::wstring properties = std::wstring(kUserData) + L"\\Products\\" + product + L"\\InstallProperties";
+        ok = SetString(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, properties, L"DisplayName",
+                       Number(L"Other Vendor Product %u", p)) && ok;
+        ok = SetString(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, std::wstring(kClassesProducts) + L"\\" + product,
+                       L"ProductName", Number(L"Other Vendor Product %u", p)) && ok;
+        manifest.push_back(Entry{L"keepkey", L"HKLM64", properties});
+        for (unsigned c = 0; c < 5; ++c) {
+            std::wstring component = std::wstring(kUserData) + L"\\Components\\" + PackedCode(2, p * 5 + c);
+            ok = SetString(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, component, product,
+                           Number(L"C:\\Other Vendor\\p%u.dll", p)) && ok;
+            if (c == 0)
+                manifest.push_back(Entry{L"keepkey", L"HKLM64", component});
+        }
+    }
+
+    // Keys below the suite's vendor key.
+    for (unsigned k = 0; k < keys; ++k) {
+        bool user = k % 10 == 9;
+        std::wstring key = std::wstring(kSuiteKeys) + Number(L"\\g%03u", k / 100) + Number(L"\\k%05u", k);
+        ok = SetString(user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, user ? 0 : KEY_WOW64_32KEY, key, L"Setting",
+                       L"bench") && ok;
+    }
+    manifest.push_back(Entry{L"key", L"HKLM32", kSuiteKeys});
+    manifest.push_back(Entry{L"key", L"HKCU", kSuiteKeys});
+    manifest.push_back(Entry{L"key", L"HKLM32", kDeinstall});
+
+    ok = bench::WriteManifest(manifest) && ok;
+    printf("generated %u files, %u record values, %u products, %u keys%s\n", files, made, products, keys,
+           ok ? "" : " (with failures)");
+    return ok ? 0 : 1;
+}
+
+bool KeyExists(const Entry& entry)
+{
+    void* root = NULL;
+    unsigned long flag = 0;
+    bench::ViewOf(entry.view, &root, &flag);
+    HKEY opened = NULL;
+    if (RegOpenKeyExW(static_cast<HKEY>(root), entry.path.c_str(), 0, KEY_READ | flag, &opened) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+bool PathExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Upper-cased paths waiting for deletion at restart.
+std::set<std::wstring> PendingDeletions()
+{
+    std::set<std::wstring> pending;
+    HKEY key = NULL;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager", 0,
+                      KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return pending;
+    DWORD bytes = 0;
+    if (RegQueryValueExW(key, L"PendingFileRenameOperations", NULL, NULL, NULL, &bytes) == ERROR_SUCCESS && bytes) {
+        std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 2, L'\0');
+        RegQueryValueExW(key, L"PendingFileRenameOperations", NULL, NULL, reinterpret_cast<BYTE*>(&data[0]), &bytes);
+        for (size_t at = 0; at < data.size() && data[at];) {
+            std::wstring path = &data[at];
+            at += path.size() + 1;
+            if (path.compare(0, 4, L"\\??\\") == 0)
+                path = path.substr(4);
+            CharUpperW(&path[0]);
+            pending.insert(path);
+            if (at < data.size())
+                at += wcslen(&data[at]) + 1;   // the empty target of a deletion
+        }
+    }
+    RegCloseKey(key);
+    return pending;
+}
+
+int Check()
+{
+    std::vector<Entry> manifest = bench::ReadManifest();
+    if (manifest.empty()) {
+        printf("no manifest\n");
+        return 2;
+    }
+    std::set<std::wstring> pending = PendingDeletions();
+    unsigned traces = 0, left = 0, queued = 0, keeps = 0, kept = 0;
+    std::vector<std::wstring> leftovers;
+    for (size_t i = 0; i < manifest.size(); ++i) {
+        const Entry& entry = manifest[i];
+        bool isKey = entry.kind == L"key" || entry.kind == L"keepkey";
+        bool present = isKey ? KeyExists(entry) : PathExists(entry.path);
+        if (entry.kind == L"keepfile" || entry.kind == L"keepkey") {
+            ++keeps;
+            kept += present;
+            if (!present)
+                leftovers.push_back(L"lost " + entry.path);
+            continue;
+        }
+        ++traces;
+        if (!present)
+            continue;
+        std::wstring upper = entry.path;
+        CharUpperW(&upper[0]);
+        if (!isKey && pending.count(upper)) {
+            ++queued;
+            continue;
+        }
+        ++left;
+        leftovers.push_back(L"left " + entry.view + (entry.view.empty() ? L"" : L" ") + entry.path);
+    }
+    printf("left %u of %u; queued %u; kept %u of %u\n", left, traces, queued, kept, keeps);
+    for (size_t i = 0; i < leftovers.size() && i < 20; ++i)
+        printf("  %ls\n", leftovers[i].c_str());
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::wstring command = argc > 1 ? argv[1] : L"";
+    if (command == L"generate" && argc == 6)
+        return Generate(wcstoul(argv[2], NULL, 10), wcstoul(argv[3], NULL, 10), wcstoul(argv[4], NULL, 10),
+                        wcstoul(argv[5], NULL, 10));
+    if (command == L"check")
+        return Check();
+    printf("usage: benchgen generate FILES VALUES PRODUCTS KEYS | benchgen check\n");
+    return 2;
+}

@@ -1,0 +1,95 @@
+#include "BenchManifest.h"
+#include <windows.h>
+#include <stdio.h>
+
+namespace bench {
+
+namespace {
+
+std::string Utf8(const std::wstring& text)
+{
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), NULL, 0, NULL, NULL);
+    std::string out(bytes, '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], bytes, NULL, NULL);
+    return out;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    int chars = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), NULL, 0);
+    std::wstring out(chars, L'\0');
+    if (chars > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], chars);
+    return out;
+}
+
+} // namespace
+
+bool WriteManifest(const std::vector<Entry>& entries)
+{
+    FILE* file = _wfopen(kManifestFile, L"wb");
+    if (!file)
+        return false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::wstring line = entries[i].kind + L"\t";
+        if (!entries[i].view.empty())
+            line += entries[i].view + L"\t";
+        line += entries[i].path + L"\n";
+        std::string bytes = Utf8(line);
+        fwrite(bytes.data(), 1, bytes.size(), file);
+    }
+    fclose(file);
+    return true;
+}
+
+std::vector<Entry> ReadManifest()
+{
+    std::vector<Entry> entries;
+    FILE* file = _wfopen(kManifestFile, L"rb");
+    if (!file)
+        return entries;
+    std::string text;
+    char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
+        text.append(chunk, got);
+    fclose(file);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::wstring line = Wide(text.substr(start, end - start));
+        start = end + 1;
+        size_t tab = line.find(L'\t');
+        if (tab == std::wstring::npos)
+            continue;
+        Entry entry;
+        entry.kind = line.substr(0, tab);
+        std::wstring rest = line.substr(tab + 1);
+        if (entry.kind == L"key" || entry.kind == L"keepkey") {
+            size_t second = rest.find(L'\t');
+            if (second == std::wstring::npos)
+                continue;
+            entry.view = rest.substr(0, second);
+            rest = rest.substr(second + 1);
+        }
+        entry.path = rest;
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+void ViewOf(const std::wstring& view, void** root, unsigned long* flag)
+{
+    if (view == L"HKCU") {
+        *root = HKEY_CURRENT_USER;
+        *flag = 0;
+    } else {
+        *root = HKEY_LOCAL_MACHINE;
+        *flag = view == L"HKLM64" ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+    }
+}
+
+} // namespace bench
