@@ -10,6 +10,7 @@
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
 #include "util/BoundedText.h"
+#include "util/RemovalLog.h"
 #include "wizard/SuiteSnapshot.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
@@ -35,8 +36,12 @@ BOOL IsFolder(const wchar_t* path)
 // Nothing is started from a folder reached through a link.
 void RemoveAgentFolder(CUnInstallDlg* dlg, const wchar_t* folder)
 {
-    if (IsFolder(folder) && !IsReachedThroughLink(folder))
-        UnregisterAgentComponents(folder, dlg);
+    if (IsFolder(folder)) {
+        if (IsReachedThroughLink(folder))
+            LogRemoval(ActionKept, KindFolder, folder, L"reached through a link: nothing started");
+        else
+            UnregisterAgentComponents(folder, dlg);
+    }
     RemoveFolderTree(dlg, folder, RemoveWhole);
 }
 
@@ -58,7 +63,11 @@ void RemoveTreeBelow(CUnInstallDlg* dlg, const wchar_t* location, const wchar_t*
 // The suite's component files in a folder that exists and is reached without a link.
 void RemoveComponentFilesIn(CUnInstallDlg* dlg, const wchar_t* folder)
 {
-    if (folder && folder[0] && IsFolder(folder) && !IsReachedThroughLink(folder))
+    if (!folder || !folder[0] || !IsFolder(folder))
+        return;
+    if (IsReachedThroughLink(folder))
+        LogRemoval(ActionKept, KindFolder, folder, L"reached through a link: component files left");
+    else
         RemoveComponentFiles(dlg, folder);
 }
 
@@ -73,11 +82,19 @@ void RemoveComponentFilesBelow(CUnInstallDlg* dlg, const wchar_t* location, cons
 void RemoveConflictFolder(CUnInstallDlg* dlg, const wchar_t* cache, const wchar_t* name)
 {
     wchar_t folder[kPathChars];
-    if (!JoinLocation(folder, kPathChars, cache, name) || !IsFolder(folder) || IsReachedThroughLink(folder))
+    if (!JoinLocation(folder, kPathChars, cache, name) || !IsFolder(folder))
         return;
+    if (IsReachedThroughLink(folder)) {
+        LogRemoval(ActionKept, KindFolder, folder, L"reached through a link");
+        return;
+    }
     RemoveComponentFiles(dlg, folder);
     RemoveTreeBelow(dlg, folder, kBrandFolder, RemoveWhole, kPathChars);
-    RemoveDirectoryW(folder);   // only when nothing else is left in it
+    // Only when nothing else is left in it.
+    if (RemoveDirectoryW(folder))
+        LogRemoval(ActionRemoved, KindFolder, folder);
+    else
+        LogRemoval(ActionKept, KindFolder, folder, L"holds other vendors' controls");
 }
 
 BOOL HoldsBrandWord(const wchar_t* text)
@@ -204,8 +221,9 @@ void RemoveAgentFolders(CUnInstallDlg* dlg)
     // The suite's all-users menu folder, only when nothing is left in it.
     wchar_t menu[kPathChars];
     wchar_t menuFolder[kPathChars];
-    if (GetShellFolder(CSIDL_COMMON_PROGRAMS, menu) && JoinLocation(menuFolder, kPathChars, menu, L"Zenqo"))
-        RemoveDirectoryW(menuFolder);
+    if (GetShellFolder(CSIDL_COMMON_PROGRAMS, menu) && JoinLocation(menuFolder, kPathChars, menu, L"Zenqo")
+        && RemoveDirectoryW(menuFolder))
+        LogRemoval(ActionRemoved, KindFolder, menuFolder);
 
     if (IsWin9xFamily())
         RemoveStartupShortcuts9x(dlg);
@@ -329,6 +347,8 @@ void RemoveSuiteFolders(CUnInstallDlg* dlg)
         // A brand word higher up (a user named after it) never makes a plain folder go.
         if (LastComponentHoldsBrand(path))
             RemoveFolderTree(dlg, path, RemoveWhole);
+        else
+            LogRemoval(ActionKept, KindFolder, path, L"its own name lacks the brand word");
         if (HoldsBrandWord(path) && CutAtLastBackslash(path) && LastComponentHoldsBrand(path))
             RemoveComponentFilesIn(dlg, path);
     }

@@ -8,6 +8,7 @@
 #include "suitedata/ShortcutTable.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "wizard/SuiteSnapshot.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
@@ -21,6 +22,7 @@ const DWORD kProfileWindowMs = 20000;
 const int kProfileNameChars = 128;
 const int kShortcutNameChars = 260;
 const wchar_t kRemoteAccessRule[] = L"Remote Access ";
+const wchar_t kSmtListKey[] = L"SOFTWARE\\Zenqo\\SMTShortcut";
 
 // The four folders searched, in order; the menus also hold a brand folder.
 struct ShortcutRoot {
@@ -88,6 +90,8 @@ void WalkFolder(const ShortcutWalk& walk, const wchar_t* folder)
         if (wcsstr(entry.cFileName, walk.folderName)) {
             if (BelowRootHoldsBrand(walk, child))
                 RemoveFolderTree(walk.dlg, child, RemoveWhole);
+            else
+                LogRemoval(ActionKept, KindFolder, child, L"no brand folder below the desktop or menu");
         } else if (kind == TreeEntryFolder) {
             // Links are never entered: they could lead the walk anywhere.
             WalkFolder(walk, child);
@@ -163,16 +167,19 @@ void RemoveSmtShortcuts(CUnInstallDlg* dlg)
     // The extra shortcut files go directly, never queued for the restart; the
     // list holds what came before the first missing number.
     CRegKey list;
-    RegOpenKey32View(KEY_READ | KEY_WRITE, HKEY_LOCAL_MACHINE,
-                     L"SOFTWARE\\Zenqo\\SMTShortcut", list.Receive());
+    RegOpenKey32View(KEY_READ | KEY_WRITE, HKEY_LOCAL_MACHINE, kSmtListKey, list.Receive());
     for (int i = 0; i < values->files.GetCount(); ++i) {
         const wchar_t* file = static_cast<const wchar_t*>(values->files.GetAt(i));
-        if (file && file[0] && !IsOwnProgramFile(dlg, file))
-            DeleteFileW(file);
+        if (file && file[0] && !IsOwnProgramFile(dlg, file)) {
+            if (DeleteFileW(file))
+                LogRemoval(ActionRemoved, KindFile, file);
+            else
+                LogRemovalFailure(KindFile, file, GetLastError());
+        }
         wchar_t valueName[32];
         swprintf(valueName, 32, L"Short-Cut%d", i + 1);
-        if (list.IsOpen())
-            RegDeleteValueW(list.Get(), valueName);
+        if (list.IsOpen() && RegDeleteValueW(list.Get(), valueName) == ERROR_SUCCESS)
+            LogRemovalValue(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, kSmtListKey, valueName);
     }
     FreeSmtShortcutValues(&live);
     if (!list.IsOpen())
@@ -181,8 +188,9 @@ void RemoveSmtShortcuts(CUnInstallDlg* dlg)
     list.Close();
     CRegKey suite;
     if (RegOpenKey32View(KEY_READ | KEY_WRITE, HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zenqo", suite.Receive())
-        == ERROR_SUCCESS)
-        RegDeleteKeyW(suite.Get(), L"SMTShortcut");
+            == ERROR_SUCCESS
+        && RegDeleteKeyW(suite.Get(), L"SMTShortcut") == ERROR_SUCCESS)
+        LogRemovalKey(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, kSmtListKey);
 }
 
 void RemoveAgentShortcuts(CUnInstallDlg* dlg)
