@@ -4,6 +4,7 @@
 #include "filesystem/PathGuards.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/TickSource.h"
 #include <shlobj.h>
 #include <wchar.h>
 
@@ -30,31 +31,60 @@ BOOL PassesGuard(const wchar_t* folder, TreePass pass)
     return pass == PassDelete && ResolvedPathContains(copy, L"CONFLICT");
 }
 
-// TRUE when the folder itself is a reparse point (junction, mount point,
-// symbolic link).
-BOOL IsLink(const wchar_t* folder)
-{
-    DWORD attributes = GetFileAttributesW(folder);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
+// Holds one level of a walk open while its entries are listed and deleted.
+// Without FILE_SHARE_DELETE the folder cannot be renamed, and so not be
+// swapped for a link, until the handle is closed; the reparse point itself is
+// opened, never what it points to.
+enum HeldKind {
+    HeldFolder,
+    HeldLink,
+    HeldNoFolder,
+};
 
-BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass, BOOL topLevel)
-{
-    if (!folder || !PassesGuard(folder, pass))
-        return FALSE;
-
-    // Never list through a link: a folder that users may write to could
-    // otherwise lead the walk anywhere. A folder that is itself a link may go
-    // as a link; a folder reached through one is left alone. Nested folders
-    // are tested again here because the listing that found them may be stale.
-    if (IsLink(folder)) {
-        if (pass == PassDelete && mode == RemoveWhole && !(topLevel && ParentCrossesReparsePoint(folder)))
-            return DeleteInstalledFile(dlg, folder);
-        return FALSE;
+class CHeldFolder {
+public:
+    CHeldFolder() : handle(INVALID_HANDLE_VALUE), error(ERROR_SUCCESS) {}
+    ~CHeldFolder() { Close(); }
+    BOOL Open(const wchar_t* folder)
+    {
+        Close();
+        handle = CreateFileW(folder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+        error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        return handle != INVALID_HANDLE_VALUE;
     }
-    if (topLevel && ParentCrossesReparsePoint(folder))
-        return FALSE;
+    // What the handle says is held. Systems without the handle query fall
+    // back to the path test.
+    HeldKind Kind(const wchar_t* folder) const
+    {
+        DWORD attributes = 0;
+        DWORD tag = 0;
+        if (!ReadAttributeTag(handle, &attributes, &tag))
+            return PathIsLink(folder) ? HeldLink : HeldFolder;
+        if (CountsAsLink(attributes, TRUE, tag))
+            return HeldLink;
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? HeldFolder : HeldNoFolder;
+    }
+    BOOL IsMissing() const { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+    void Close()
+    {
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+            handle = INVALID_HANDLE_VALUE;
+        }
+    }
+private:
+    CHeldFolder(const CHeldFolder&);
+    CHeldFolder& operator=(const CHeldFolder&);
+    HANDLE handle;
+    DWORD error;
+};
 
+BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass, BOOL topLevel);
+
+// Lists one held level and acts on each entry. Returns the result of the last call made.
+BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass)
+{
     wchar_t pattern[kDeletePatternChars];
     int patternChars = pass == PassDelete ? kDeletePatternChars : kUnregisterPatternChars;
     if (!BoundedCopy(pattern, patternChars, folder) || !BoundedAppend(pattern, patternChars, L"\\*.*"))
@@ -102,13 +132,45 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass
             }
         }
         if (firstEntry) {
-            start = GetTickCount();
+            start = ReadTickCount();
             firstEntry = FALSE;
         }
-        if (GetTickCount() - start > kLevelWindowMs || !FindNextFileW(find.Get(), &entry))
+        if (ReadTickCount() - start > kLevelWindowMs || !FindNextFileW(find.Get(), &entry))
             break;
     }
-    find.Close();
+    return result;
+}
+
+BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass, BOOL topLevel)
+{
+    if (!folder || !PassesGuard(folder, pass))
+        return FALSE;
+    // A walk that starts below a link could be led anywhere: it does nothing.
+    if (topLevel && ParentCrossesLink(folder))
+        return FALSE;
+
+    // The level is held first and tested afterwards, so that what was tested
+    // is what is listed. It counts as a link when the handle says so or the
+    // path does: under Wine the handle follows a link that the path reports.
+    CHeldFolder level;
+    BOOL held = level.Open(folder);
+    if (!held && level.IsMissing())
+        return FALSE;
+    HeldKind kind = held ? level.Kind(folder) : HeldFolder;
+    if (kind == HeldNoFolder)
+        return FALSE;
+    if (kind == HeldLink || PathIsLink(folder)) {
+        level.Close();
+        // A folder that is itself a link may go as a link.
+        if (pass == PassDelete && mode == RemoveWhole)
+            return DeleteInstalledFile(dlg, folder);
+        return FALSE;
+    }
+
+    // A level that cannot be held is not listed; with RemoveWhole it is still
+    // queued below, to go at restart if it is empty by then.
+    BOOL result = held ? WalkLevel(dlg, folder, mode, pass) : FALSE;
+    level.Close();
 
     if (mode == KeepBrandFolders || pass == PassUnregister)
         return result;

@@ -8,6 +8,7 @@
 #include "util/BoundedText.h"
 #include "util/HeapText.h"
 #include "util/Owners.h"
+#include "util/TickSource.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
 #include <wchar.h>
@@ -18,7 +19,7 @@ const DWORD kWalkWindowMs = 20000;
 
 BOOL WindowPassed(DWORD start)
 {
-    return GetTickCount() - start > kWalkWindowMs;
+    return ReadTickCount() - start > kWalkWindowMs;
 }
 
 void LoadResourceString(UINT id, wchar_t* text, int capacity, const wchar_t* fallback)
@@ -77,12 +78,12 @@ void CollectFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
     wchar_t outlook[MAX_PATH];
     LoadResourceString(IDS_OUTLOOK, outlook, MAX_PATH, L"outlook");
 
-    DWORD groupStart = GetTickCount();
+    DWORD groupStart = ReadTickCount();
     for (int g = 0; g < tree.GetGroupCount(); ++g) {
         const RecordKey* group = tree.GetGroup(g);
         if (!group->opened)
             return;
-        DWORD setStart = GetTickCount();
+        DWORD setStart = ReadTickCount();
         for (int s = 0; s < group->children.GetCount(); ++s) {
             const RecordKey* set = CRecordTree::ChildAt(group, s);
             if (lstrcmpiW(set->name, outlook) == 0)
@@ -91,7 +92,7 @@ void CollectFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
                 break;
             if (!set->opened)
                 return;
-            DWORD recordStart = GetTickCount();
+            DWORD recordStart = ReadTickCount();
             for (int r = 0; r < set->children.GetCount(); ++r) {
                 const RecordKey* record = CRecordTree::ChildAt(set, r);
                 dlg->defaultInstallDir[0] = L'\0';
@@ -128,7 +129,7 @@ BOOL IsFullPath(const wchar_t* path)
 void RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, const RecordKey* record,
                        const wchar_t* defInstallDir)
 {
-    DWORD start = GetTickCount();
+    DWORD start = ReadTickCount();
     for (int v = 0; v < record->values.GetCount(); ++v) {
         const RecordValue* value = CRecordTree::ValueAt(record, v);
         // Data longer than the buffer ends this record's values: its path is never used cut.
@@ -159,12 +160,12 @@ void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
     wchar_t defInstallDir[MAX_PATH];
     LoadResourceString(IDS_DEF_INSTALL_DIR, defInstallDir, MAX_PATH, L"DefInstallDir");
 
-    DWORD groupStart = GetTickCount();
+    DWORD groupStart = ReadTickCount();
     for (int g = 0; g < tree.GetGroupCount(); ++g) {
         const RecordKey* group = tree.GetGroup(g);
         if (!group->opened)
             return;
-        DWORD setStart = GetTickCount();
+        DWORD setStart = ReadTickCount();
         for (int s = 0; s < group->children.GetCount(); ++s) {
             const RecordKey* set = CRecordTree::ChildAt(group, s);
             if (lstrcmpiW(set->name, outlook) == 0) {
@@ -172,7 +173,7 @@ void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
             } else {
                 if (!set->opened)
                     return;
-                DWORD recordStart = GetTickCount();
+                DWORD recordStart = ReadTickCount();
                 for (int r = 0; r < set->children.GetCount(); ++r) {
                     const RecordKey* record = CRecordTree::ChildAt(set, r);
                     if (IsSelectedForDeletion(dlg->recordFilterMode, record->name)) {
@@ -223,7 +224,7 @@ void ClassifyInstallLocation(const wchar_t* folder, CUnInstallDlg* dlg, Location
     CFindHandle find(FindFirstFileW(pattern, &entry));
     if (!find.IsValid())
         return;
-    DWORD start = GetTickCount();
+    DWORD start = ReadTickCount();
     do {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;   // ".", ".." and subfolders
@@ -272,21 +273,21 @@ BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const CRecordTree& tree, const wch
     wchar_t keyForm[MAX_PATH];
     ShortFormOrSelf(fileKey, keyForm);
 
-    DWORD groupStart = GetTickCount();
+    DWORD groupStart = ReadTickCount();
     for (int g = 0; g < tree.GetGroupCount(); ++g) {
         const RecordKey* group = tree.GetGroup(g);
         if (group->opened) {
-            DWORD setStart = GetTickCount();
+            DWORD setStart = ReadTickCount();
             for (int s = 0; s < group->children.GetCount(); ++s) {
                 const RecordKey* set = CRecordTree::ChildAt(group, s);
                 // A record set that cannot be read might list the file: it stays.
                 if (!set->opened)
                     return TRUE;
-                DWORD recordStart = GetTickCount();
+                DWORD recordStart = ReadTickCount();
                 for (int r = 0; r < set->children.GetCount(); ++r) {
                     const RecordKey* record = CRecordTree::ChildAt(set, r);
                     if (CountsAsStaying(dlg->recordFilterMode, record->name) && record->opened) {
-                        DWORD valueStart = GetTickCount();
+                        DWORD valueStart = ReadTickCount();
                         for (int v = 0; v < record->values.GetCount(); ++v) {
                             wchar_t nameForm[MAX_PATH];
                             ShortFormOrSelf(CRecordTree::ValueAt(record, v)->name, nameForm);
