@@ -124,25 +124,18 @@ BOOL ExistingFolderBelow(int csidl, const wchar_t* piece, wchar_t* out)
     return FALSE;
 }
 
-BOOL IsLink(const wchar_t* path)
-{
-    DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 // Forms profile\AppData\Roaming\Mozilla\Plugins into out, testing every folder
 // from the profile down: FALSE when one is a link, is missing or the path does not fit.
 BOOL ProfilePluginFolder(const wchar_t* root, const wchar_t* profile, wchar_t* out)
 {
     static const wchar_t* const kPieces[] = {L"AppData", L"Roaming", L"Mozilla", L"Plugins"};
-    if (!JoinLocation(out, kPathChars, root, profile) || IsLink(out))
+    if (!JoinLocation(out, kPathChars, root, profile) || PathIsLink(out))
         return FALSE;
     for (int i = 0; i < ArraySize(kPieces); ++i) {
         if (!BoundedAppend(out, kPathChars, L"\\") || !BoundedAppend(out, kPathChars, kPieces[i]))
             return FALSE;
         DWORD attributes = GetFileAttributesW(out);
-        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)
-            || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) || PathIsLink(out))
             return FALSE;
     }
     return TRUE;
@@ -188,7 +181,7 @@ BOOL JoinLocation(wchar_t* dst, int capacity, const wchar_t* location, const wch
 
 BOOL IsReachedThroughLink(const wchar_t* folder)
 {
-    return !folder || !folder[0] || IsLink(folder) || ParentCrossesReparsePoint(folder);
+    return !folder || !folder[0] || PathIsLink(folder) || ParentCrossesLink(folder);
 }
 
 BOOL GetShellFolder(int csidl, wchar_t* buffer)

@@ -65,6 +65,6 @@ BOOL JoinLocation(wchar_t* dst, int capacity, const wchar_t* location, const wch
 // TRUE for "X:\..." and "\\server\share..." paths.
 BOOL IsFullPathLocation(const wchar_t* path);
 
-// TRUE when the folder itself or a folder on the way to it is a link (any
-// reparse point, whatever its tag), or the path cannot be tested.
+// TRUE when the folder itself, or a folder on the way to it from the first
+// one a user could have planted, is a link (PathIsLink), or the path cannot be tested.
 BOOL IsReachedThroughLink(const wchar_t* folder);

@@ -45,12 +45,6 @@ struct ShortcutWalk {
     wchar_t agentShortcut[kShortcutNameChars];
 };
 
-BOOL IsLinkPath(const wchar_t* path)
-{
-    DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 // A folder that a folder fragment names goes only when its path below the
 // desktop or menu holds the brand word: the user's name or a folder such as
 // "Merge conflicts" above the walk's root never counts.
@@ -110,7 +104,7 @@ void LoadText(UINT id, wchar_t* buffer, int capacity)
 void RemoveShortcutsInFolder(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* name,
                              const wchar_t* folderName)
 {
-    if (!dlg || !folder || !folder[0] || !name || !name[0] || IsLinkPath(folder))
+    if (!dlg || !folder || !folder[0] || !name || !name[0] || PathIsLink(folder))
         return;
     ShortcutWalk walk;
     walk.dlg = dlg;
