@@ -2,7 +2,6 @@
 // the case, with the folders of other vendors beside the suite's.
 #include <gtest/gtest.h>
 #include "FsTestSupport.h"
-#include "HostLink.h"
 #include "TestSupport.h"
 #include "filesystem/LoadScope.h"
 #include "filesystem/Locations.h"
@@ -168,7 +167,7 @@ TEST_F(FolderStages, ALinkedBrandFolderGoesAsALinkOnly)
     const std::wstring target = scratch / L"target";
     MakeTree(target, {L"qxbootie.dll", L"keep.txt"});
     ASSERT_TRUE(CopyFileTo(TestBinFile(L"recordingexe.exe"), target + L"\\319\\RaPanel.exe"));
-    if (!MakeHostFolderLink(L"C:\\ZENQO", target))
+    if (!fstest::MakeFolderLink(L"C:\\ZENQO", target))
         GTEST_SKIP() << "no folder links on this system";
     dlg->systemDriveContents.has319 = TRUE;
     dlg->systemDriveContents.hasOtherContent = TRUE;
@@ -181,7 +180,7 @@ TEST_F(FolderStages, ALinkedBrandFolderGoesAsALinkOnly)
     EXPECT_TRUE(FileExists(target + L"\\319\\RaPanel.exe"));
     EXPECT_TRUE(FileExists(target + L"\\qxbootie.dll"));
     EXPECT_TRUE(FileExists(target + L"\\keep.txt"));
-    RemoveHostLink(L"C:\\ZENQO");
+    fstest::RemoveFolderLink(L"C:\\ZENQO");
 }
 
 // ---- the profile walk ------------------------------------------------------

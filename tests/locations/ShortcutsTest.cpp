@@ -2,7 +2,6 @@
 // and the SMT shortcut list.
 #include <gtest/gtest.h>
 #include "FsTestSupport.h"
-#include "HostLink.h"
 #include "TestSupport.h"
 #include "filesystem/Locations.h"
 #include "filesystem/Shortcuts.h"
@@ -78,7 +77,7 @@ TEST(ShortcutLinks, LinkedFoldersAreNeverEntered)
     const std::wstring elsewhere = scratch / L"elsewhere";
     MakeTree(elsewhere, {L"Zenqo Recorder & Player.lnk", L"Zenqo Player\\keep.txt"});
     MakeFolders(root);
-    if (!MakeHostFolderLink(root + L"\\Linked", elsewhere))
+    if (!fstest::MakeFolderLink(root + L"\\Linked", elsewhere))
         GTEST_SKIP() << "no folder links on this system";
     CUnInstallDlg dlg;
 
@@ -88,7 +87,7 @@ TEST(ShortcutLinks, LinkedFoldersAreNeverEntered)
 
     EXPECT_TRUE(FileExists(elsewhere + L"\\Zenqo Recorder & Player.lnk"));
     EXPECT_TRUE(FileExists(elsewhere + L"\\Zenqo Player\\keep.txt"));
-    RemoveHostLink(root + L"\\Linked");
+    fstest::RemoveFolderLink(root + L"\\Linked");
 }
 
 std::wstring ShellFolder(int csidl)
