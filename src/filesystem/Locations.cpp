@@ -248,6 +248,16 @@ void FindNetscapePluginFolder(CUnInstallDlg* dlg, const wchar_t* productKey)
         JoinLocation(dlg->folderBuf1, kPathChars, installFolder, L"Plugins");
 }
 
+void FindNetscape6PluginFolder(CUnInstallDlg* dlg)
+{
+    FindNetscapePluginFolder(dlg, L"Software\\Netscape\\Netscape 6");
+}
+
+void FindNetscapeLatestPluginFolder(CUnInstallDlg* dlg)
+{
+    FindNetscapePluginFolder(dlg, L"Software\\Netscape\\Netscape");
+}
+
 void FindChromePluginFolder(CUnInstallDlg* dlg)
 {
     ClearBuffer(dlg->folderBuf1);

@@ -21,6 +21,9 @@ void FindActiveXCacheFolder(CUnInstallDlg* dlg);
 void FindNavigatorPluginFolders(CUnInstallDlg* dlg);
 // "Install Directory" of the first installation below productKey, + "\Plugins".
 void FindNetscapePluginFolder(CUnInstallDlg* dlg, const wchar_t* productKey);
+// The same for "Software\Netscape\Netscape 6" and "Software\Netscape\Netscape".
+void FindNetscape6PluginFolder(CUnInstallDlg* dlg);
+void FindNetscapeLatestPluginFolder(CUnInstallDlg* dlg);
 // Up to three Mozilla "Plugins" values.
 void FindMozillaPluginFolders(CUnInstallDlg* dlg);
 // The uninstall entry's "InstallLocation" + "\Plugins"; without an entry, the

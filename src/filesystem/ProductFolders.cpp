@@ -10,6 +10,7 @@
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
 #include "util/BoundedText.h"
+#include "util/Owners.h"
 #include "util/RemovalLog.h"
 #include "wizard/SuiteSnapshot.h"
 #include "wizard/UnInstallDlg.h"
@@ -23,8 +24,6 @@ const int kSuiteFolderChars = 256;
 const wchar_t kBrandFolder[] = L"ZENQO";
 const wchar_t kAgentFolder[] = L"ZENQO\\319";
 const wchar_t kNestedAgentFolder[] = L"ZENQO\\ZENQO\\319";
-const wchar_t kNetscape6Key[] = L"Software\\Netscape\\Netscape 6";
-const wchar_t kNetscapeKey[] = L"Software\\Netscape\\Netscape";
 
 BOOL IsFolder(const wchar_t* path)
 {
@@ -139,6 +138,90 @@ BOOL AnyMozillaHas(CUnInstallDlg* dlg, BOOL LocationContents::*flag)
            || dlg->mozillaPluginContents3.*flag;
 }
 
+// A product location record, the lookup that finds its location and the
+// buffer the lookup leaves it in.
+struct FoundLocation {
+    LocationContents CUnInstallDlg::*record;
+    void (*find)(CUnInstallDlg* dlg);
+    wchar_t (CUnInstallDlg::*buffer)[kPathChars];
+};
+
+#define QX_LOCATION(record, find, buffer) {&CUnInstallDlg::record, find, &CUnInstallDlg::buffer}
+
+// Stage 1's locations before Program Files, and after the all-users application data.
+const FoundLocation kAgentLocationsFirst[] = {
+    QX_LOCATION(activeXCacheContents, FindActiveXCacheFolder, folderBuf1),
+    QX_LOCATION(navigatorPluginContents1, FindNavigatorPluginFolders, folderBuf1),
+    QX_LOCATION(navigatorPluginContents2, FindNavigatorPluginFolders, folderBuf2),
+    QX_LOCATION(navigatorPluginContents3, FindNavigatorPluginFolders, folderBuf3),
+    QX_LOCATION(netscape6PluginContents, FindNetscape6PluginFolder, folderBuf1),
+    QX_LOCATION(netscapePluginContents, FindNetscapeLatestPluginFolder, folderBuf1),
+    QX_LOCATION(systemDriveContents, FindSystemDriveRoot, folderBuf1),
+};
+const FoundLocation kAgentLocationsLast[] = {
+    QX_LOCATION(chromePluginContents, FindChromePluginFolder, folderBuf1),
+    QX_LOCATION(meetingClientContents, FindMeetingClientFolder, folderBuf1),
+};
+
+// Stage 2's locations after the download cache and before Program Files, and after the Mozilla folders.
+const FoundLocation kProductLocationsFirst[] = {
+    QX_LOCATION(localAppDataContents, FindLocalAppDataFolder, folderBuf1),
+    QX_LOCATION(navigatorPluginContents1, FindNavigatorPluginFolders, folderBuf1),
+    QX_LOCATION(navigatorPluginContents2, FindNavigatorPluginFolders, folderBuf2),
+    QX_LOCATION(navigatorPluginContents3, FindNavigatorPluginFolders, folderBuf3),
+    QX_LOCATION(netscape6PluginContents, FindNetscape6PluginFolder, folderBuf1),
+    QX_LOCATION(netscapePluginContents, FindNetscapeLatestPluginFolder, folderBuf1),
+    QX_LOCATION(systemDriveContents, FindSystemDriveRoot, folderBuf1),
+};
+const FoundLocation kProductLocationsLast[] = {
+    QX_LOCATION(commonAppDataContents, FindCommonAppDataFolder, folderBuf1),
+    QX_LOCATION(chromePluginContents, FindChromePluginFolder, folderBuf1),
+    QX_LOCATION(meetingClientContents, FindMeetingClientFolder, folderBuf1),
+};
+
+#undef QX_LOCATION
+
+typedef void (*LocationAction)(CUnInstallDlg* dlg, const wchar_t* location);
+
+// For each location whose record has the flag: its lookup, then the action on
+// what it found (nothing when it found nothing).
+template <int N>
+void ForEachFlaggedLocation(CUnInstallDlg* dlg, const FoundLocation (&table)[N], BOOL LocationContents::*flag,
+                            LocationAction action)
+{
+    for (int i = 0; i < N; ++i) {
+        if (!((dlg->*table[i].record).*flag))
+            continue;
+        table[i].find(dlg);
+        const wchar_t* location = dlg->*table[i].buffer;
+        if (location[0])
+            action(dlg, location);
+    }
+}
+
+// The same for the three Mozilla folders, found by one lookup when any of their records has the flag.
+void ForEachMozillaLocation(CUnInstallDlg* dlg, BOOL LocationContents::*flag, LocationAction action)
+{
+    if (!AnyMozillaHas(dlg, flag))
+        return;
+    FindMozillaPluginFolders(dlg);
+    const wchar_t* buffers[] = {dlg->folderBuf1, dlg->folderBuf2, dlg->folderBuf3};
+    for (int i = 0; i < ArraySize(buffers); ++i) {
+        if (buffers[i][0])
+            action(dlg, buffers[i]);
+    }
+}
+
+void RemoveAgentFolderOf(CUnInstallDlg* dlg, const wchar_t* location)
+{
+    RemoveAgentFolderBelow(dlg, location, kAgentFolder);
+}
+
+void EmptyBrandFolderOf(CUnInstallDlg* dlg, const wchar_t* location)
+{
+    RemoveTreeBelow(dlg, location, kBrandFolder, KeepBrandFolders, kPathChars);
+}
+
 } // namespace
 
 void RemoveAgentFolders(CUnInstallDlg* dlg)
@@ -150,34 +233,7 @@ void RemoveAgentFolders(CUnInstallDlg* dlg)
         if (location && location->path && location->contents.has319)
             RemoveAgentFolder(dlg, location->path);
     }
-    if (dlg->activeXCacheContents.has319) {
-        FindActiveXCacheFolder(dlg);
-        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
-    }
-    if (dlg->navigatorPluginContents1.has319) {
-        FindNavigatorPluginFolders(dlg);
-        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
-    }
-    if (dlg->navigatorPluginContents2.has319) {
-        FindNavigatorPluginFolders(dlg);
-        RemoveAgentFolderBelow(dlg, dlg->folderBuf2, kAgentFolder);
-    }
-    if (dlg->navigatorPluginContents3.has319) {
-        FindNavigatorPluginFolders(dlg);
-        RemoveAgentFolderBelow(dlg, dlg->folderBuf3, kAgentFolder);
-    }
-    if (dlg->netscape6PluginContents.has319) {
-        FindNetscapePluginFolder(dlg, kNetscape6Key);
-        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
-    }
-    if (dlg->netscapePluginContents.has319) {
-        FindNetscapePluginFolder(dlg, kNetscapeKey);
-        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
-    }
-    if (dlg->systemDriveContents.has319) {
-        FindSystemDriveRoot(dlg);
-        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
-    }
+    ForEachFlaggedLocation(dlg, kAgentLocationsFirst, &LocationContents::has319, RemoveAgentFolderOf);
     if (dlg->programFilesContents.has319) {
         FindProgramFilesFolder(dlg);
         if (dlg->folderBuf1[0]) {
@@ -189,25 +245,13 @@ void RemoveAgentFolders(CUnInstallDlg* dlg)
                 DeleteInstalledFile(dlg, suite);
         }
     }
-    if (AnyMozillaHas(dlg, &LocationContents::has319)) {
-        FindMozillaPluginFolders(dlg);
-        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
-        RemoveAgentFolderBelow(dlg, dlg->folderBuf2, kAgentFolder);
-        RemoveAgentFolderBelow(dlg, dlg->folderBuf3, kAgentFolder);
-    }
+    ForEachMozillaLocation(dlg, &LocationContents::has319, RemoveAgentFolderOf);
     if (dlg->commonAppDataContents.has319) {
         // Here the agent lives one level deeper than elsewhere.
         FindCommonAppDataFolder(dlg);
         RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kNestedAgentFolder);
     }
-    if (dlg->chromePluginContents.has319) {
-        FindChromePluginFolder(dlg);
-        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
-    }
-    if (dlg->meetingClientContents.has319) {
-        FindMeetingClientFolder(dlg);
-        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
-    }
+    ForEachFlaggedLocation(dlg, kAgentLocationsLast, &LocationContents::has319, RemoveAgentFolderOf);
 
     wchar_t agent[kPathChars];
     wchar_t agentFolder[kPathChars];
@@ -250,34 +294,7 @@ void RemoveProductFolders(CUnInstallDlg* dlg)
             RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
         }
     }
-    if (dlg->localAppDataContents.hasOtherContent) {
-        FindLocalAppDataFolder(dlg);
-        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
-    }
-    if (dlg->navigatorPluginContents1.hasOtherContent) {
-        FindNavigatorPluginFolders(dlg);
-        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
-    }
-    if (dlg->navigatorPluginContents2.hasOtherContent) {
-        FindNavigatorPluginFolders(dlg);
-        RemoveTreeBelow(dlg, dlg->folderBuf2, kBrandFolder, KeepBrandFolders, kPathChars);
-    }
-    if (dlg->navigatorPluginContents3.hasOtherContent) {
-        FindNavigatorPluginFolders(dlg);
-        RemoveTreeBelow(dlg, dlg->folderBuf3, kBrandFolder, KeepBrandFolders, kPathChars);
-    }
-    if (dlg->netscape6PluginContents.hasOtherContent) {
-        FindNetscapePluginFolder(dlg, kNetscape6Key);
-        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
-    }
-    if (dlg->netscapePluginContents.hasOtherContent) {
-        FindNetscapePluginFolder(dlg, kNetscapeKey);
-        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
-    }
-    if (dlg->systemDriveContents.hasOtherContent) {
-        FindSystemDriveRoot(dlg);
-        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
-    }
+    ForEachFlaggedLocation(dlg, kProductLocationsFirst, &LocationContents::hasOtherContent, EmptyBrandFolderOf);
     if (dlg->programFilesContents.hasOtherContent) {
         FindProgramFilesFolder(dlg);
         wchar_t suite[kPathChars];
@@ -286,24 +303,8 @@ void RemoveProductFolders(CUnInstallDlg* dlg)
             DeleteInstalledFile(dlg, suite);
         }
     }
-    if (AnyMozillaHas(dlg, &LocationContents::hasOtherContent)) {
-        FindMozillaPluginFolders(dlg);
-        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
-        RemoveTreeBelow(dlg, dlg->folderBuf2, kBrandFolder, KeepBrandFolders, kPathChars);
-        RemoveTreeBelow(dlg, dlg->folderBuf3, kBrandFolder, KeepBrandFolders, kPathChars);
-    }
-    if (dlg->commonAppDataContents.hasOtherContent) {
-        FindCommonAppDataFolder(dlg);
-        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
-    }
-    if (dlg->chromePluginContents.hasOtherContent) {
-        FindChromePluginFolder(dlg);
-        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
-    }
-    if (dlg->meetingClientContents.hasOtherContent) {
-        FindMeetingClientFolder(dlg);
-        RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
-    }
+    ForEachMozillaLocation(dlg, &LocationContents::hasOtherContent, EmptyBrandFolderOf);
+    ForEachFlaggedLocation(dlg, kProductLocationsLast, &LocationContents::hasOtherContent, EmptyBrandFolderOf);
     RemoveProfileMozillaPlugins(dlg);
     RemoveRecorderPlaybackFiles(dlg);
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL);
@@ -323,7 +324,7 @@ void RemoveRecorderPlaybackFiles(CUnInstallDlg* dlg)
         return;
     // Only full paths: a relative one would be taken from whatever folder is current.
     const SnapshotValue* paths[] = {&values->playerShortcut, &values->startPlayer, &values->startDir};
-    for (unsigned i = 0; i < sizeof(paths) / sizeof(paths[0]); ++i) {
+    for (int i = 0; i < ArraySize(paths); ++i) {
         const SnapshotValue& value = *paths[i];
         if (value.read && BoundedLength(value.text, 2) > 1 && IsFullPathLocation(value.text))
             DeleteInstalledFile(dlg, value.text);
@@ -359,9 +360,9 @@ void RemoveSuiteFolders(CUnInstallDlg* dlg)
     RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
     RemoveBrandFolderAndComponents(dlg, dlg->folderBuf2);
     RemoveBrandFolderAndComponents(dlg, dlg->folderBuf3);
-    FindNetscapePluginFolder(dlg, kNetscape6Key);
+    FindNetscape6PluginFolder(dlg);
     RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
-    FindNetscapePluginFolder(dlg, kNetscapeKey);
+    FindNetscapeLatestPluginFolder(dlg);
     RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
 
     FindSystemDriveRoot(dlg);

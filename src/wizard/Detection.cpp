@@ -53,6 +53,35 @@ void ClassifyLocation(CUnInstallDlg* dlg, const wchar_t* location, LocationConte
     }
 }
 
+// The product locations in the order detection takes them: the lookup (none
+// where the previous lookup filled several buffers), the buffer it leaves the
+// location in, the record and what is classified.
+struct DetectedLocation {
+    void (*find)(CUnInstallDlg* dlg);
+    wchar_t (CUnInstallDlg::*buffer)[kPathChars];
+    LocationContents CUnInstallDlg::*record;
+    LocationPlan plan;
+};
+
+const DetectedLocation kDetectedLocations[] = {
+    {FindLocalAppDataFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::localAppDataContents, BrandThenNestedBrand},
+    {FindActiveXCacheFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::activeXCacheContents, BrandVersions},
+    {FindNavigatorPluginFolders, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::navigatorPluginContents1, BrandVersions},
+    {NULL, &CUnInstallDlg::folderBuf2, &CUnInstallDlg::navigatorPluginContents2, BrandVersions},
+    {NULL, &CUnInstallDlg::folderBuf3, &CUnInstallDlg::navigatorPluginContents3, BrandVersions},
+    {FindNetscape6PluginFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::netscape6PluginContents, BrandVersions},
+    {FindNetscapeLatestPluginFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::netscapePluginContents,
+     BrandVersions},
+    {FindSystemDriveRoot, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::systemDriveContents, BrandVersions},
+    {FindProgramFilesFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::programFilesContents, BrandThenNestedBrand},
+    {FindMozillaPluginFolders, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::mozillaPluginContents1, LocationThenBrand},
+    {NULL, &CUnInstallDlg::folderBuf2, &CUnInstallDlg::mozillaPluginContents2, LocationThenBrand},
+    {NULL, &CUnInstallDlg::folderBuf3, &CUnInstallDlg::mozillaPluginContents3, LocationThenBrand},
+    {FindCommonAppDataFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::commonAppDataContents, BrandThenNestedBrand},
+    {FindChromePluginFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::chromePluginContents, LocationThenBrand},
+    {FindMeetingClientFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::meetingClientContents, LocationThenBrand},
+};
+
 // Reads a short decimal flag (at most 16 bytes) and tells whether it is nonzero.
 BOOL ReadNonzeroFlag(HKEY key, const wchar_t* name)
 {
@@ -180,33 +209,12 @@ void DetectInstalledProducts(CUnInstallDlg* dlg)
         if (location && location->path)
             ClassifyInstallLocation(location->path, dlg, &location->contents);
     }
-
-    FindLocalAppDataFolder(dlg);
-    ClassifyLocation(dlg, dlg->folderBuf1, &dlg->localAppDataContents, BrandThenNestedBrand);
-    FindActiveXCacheFolder(dlg);
-    ClassifyLocation(dlg, dlg->folderBuf1, &dlg->activeXCacheContents, BrandVersions);
-    FindNavigatorPluginFolders(dlg);
-    ClassifyLocation(dlg, dlg->folderBuf1, &dlg->navigatorPluginContents1, BrandVersions);
-    ClassifyLocation(dlg, dlg->folderBuf2, &dlg->navigatorPluginContents2, BrandVersions);
-    ClassifyLocation(dlg, dlg->folderBuf3, &dlg->navigatorPluginContents3, BrandVersions);
-    FindNetscapePluginFolder(dlg, L"Software\\Netscape\\Netscape 6");
-    ClassifyLocation(dlg, dlg->folderBuf1, &dlg->netscape6PluginContents, BrandVersions);
-    FindNetscapePluginFolder(dlg, L"Software\\Netscape\\Netscape");
-    ClassifyLocation(dlg, dlg->folderBuf1, &dlg->netscapePluginContents, BrandVersions);
-    FindSystemDriveRoot(dlg);
-    ClassifyLocation(dlg, dlg->folderBuf1, &dlg->systemDriveContents, BrandVersions);
-    FindProgramFilesFolder(dlg);
-    ClassifyLocation(dlg, dlg->folderBuf1, &dlg->programFilesContents, BrandThenNestedBrand);
-    FindMozillaPluginFolders(dlg);
-    ClassifyLocation(dlg, dlg->folderBuf1, &dlg->mozillaPluginContents1, LocationThenBrand);
-    ClassifyLocation(dlg, dlg->folderBuf2, &dlg->mozillaPluginContents2, LocationThenBrand);
-    ClassifyLocation(dlg, dlg->folderBuf3, &dlg->mozillaPluginContents3, LocationThenBrand);
-    FindCommonAppDataFolder(dlg);
-    ClassifyLocation(dlg, dlg->folderBuf1, &dlg->commonAppDataContents, BrandThenNestedBrand);
-    FindChromePluginFolder(dlg);
-    ClassifyLocation(dlg, dlg->folderBuf1, &dlg->chromePluginContents, LocationThenBrand);
-    FindMeetingClientFolder(dlg);
-    ClassifyLocation(dlg, dlg->folderBuf1, &dlg->meetingClientContents, LocationThenBrand);
+    for (int i = 0; i < ArraySize(kDetectedLocations); ++i) {
+        const DetectedLocation& step = kDetectedLocations[i];
+        if (step.find)
+            step.find(dlg);
+        ClassifyLocation(dlg, dlg->*step.buffer, &(dlg->*step.record), step.plan);
+    }
 }
 
 BOOL IsMeetingAppInstalled(CUnInstallDlg* dlg)

@@ -162,18 +162,12 @@ TEST(DocumentLoaderProduct, CountsWhenItsInstalledValueCanBeRead)
     DeleteRegTreeIn(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Orbel Systems, Inc.", KEY_WOW64_64KEY);
 }
 
-std::wstring ShellFolder(int csidl)
-{
-    wchar_t path[MAX_PATH] = L"";
-    SHGetFolderPathW(NULL, csidl, NULL, 0, path);
-    return path;
-}
 
 // The whole detection on a prefix that has the suite in a few locations.
 TEST(Detection, FillsTheRecordsOfTheLocationsThatHoldTheSuite)
 {
-    const std::wstring programFiles = ShellFolder(CSIDL_PROGRAM_FILES) + L"\\ZENQO";
-    const std::wstring commonAppData = ShellFolder(CSIDL_COMMON_APPDATA) + L"\\ZENQO";
+    const std::wstring programFiles = ShellFolderPath(CSIDL_PROGRAM_FILES) + L"\\ZENQO";
+    const std::wstring commonAppData = ShellFolderPath(CSIDL_COMMON_APPDATA) + L"\\ZENQO";
     const std::wstring mozilla = L"C:\\qxt\\mozilla-plugins";
     RemoveTree(programFiles);
     RemoveTree(commonAppData);

@@ -34,13 +34,7 @@ protected:
         RemoveTree(ChromeBelow(CSIDL_LOCAL_APPDATA));
         RemoveTree(ChromeBelow(CSIDL_PROGRAM_FILES));
     }
-    static std::wstring ShellFolder(int csidl)
-    {
-        wchar_t path[MAX_PATH] = L"";
-        SHGetFolderPathW(NULL, csidl, NULL, 0, path);
-        return path;
-    }
-    static std::wstring ChromeBelow(int csidl) { return ShellFolder(csidl) + L"\\Google\\Chrome\\Application\\Plugins"; }
+    static std::wstring ChromeBelow(int csidl) { return ShellFolderPath(csidl) + L"\\Google\\Chrome\\Application\\Plugins"; }
     std::vector<std::wstring> Buffers() const
     {
         return {dlg->folderBuf1, dlg->folderBuf2, dlg->folderBuf3};
@@ -203,20 +197,20 @@ TEST_F(Lookups, SystemFoldersOfTheMachineAndTheUser)
     EXPECT_EQ(SystemFolder().substr(0, 2), dlg->folderBuf1);
 
     FindProgramFilesFolder(dlg.get());
-    EXPECT_EQ(ShellFolder(CSIDL_PROGRAM_FILES), dlg->folderBuf1);
+    EXPECT_EQ(ShellFolderPath(CSIDL_PROGRAM_FILES), dlg->folderBuf1);
     EXPECT_NE(L'\\', dlg->folderBuf1[wcslen(dlg->folderBuf1) - 1]);
 
     FindLocalAppDataFolder(dlg.get());
-    EXPECT_EQ(ShortPath(ShellFolder(CSIDL_LOCAL_APPDATA)), dlg->folderBuf1);
+    EXPECT_EQ(ShortPath(ShellFolderPath(CSIDL_LOCAL_APPDATA)), dlg->folderBuf1);
 
     FindCommonAppDataFolder(dlg.get());
-    EXPECT_EQ(ShellFolder(CSIDL_COMMON_APPDATA), dlg->folderBuf1);
+    EXPECT_EQ(ShellFolderPath(CSIDL_COMMON_APPDATA), dlg->folderBuf1);
 
     wchar_t buffer[kPathChars];
     ASSERT_EQ(1, GetRoamingAppDataFolder(buffer));
-    EXPECT_EQ(ShellFolder(CSIDL_APPDATA), buffer);
+    EXPECT_EQ(ShellFolderPath(CSIDL_APPDATA), buffer);
     ASSERT_EQ(1, GetLocalAppDataLowFolder(buffer));
-    EXPECT_TRUE(fstest::SameText(ShellFolder(CSIDL_LOCAL_APPDATA) + L"Low", buffer)) << buffer;
+    EXPECT_TRUE(fstest::SameText(ShellFolderPath(CSIDL_LOCAL_APPDATA) + L"Low", buffer)) << buffer;
 }
 
 struct LocationFormCase {

@@ -20,12 +20,6 @@ namespace {
 
 const wchar_t kInternetSettings[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
-std::wstring ShellFolder(int csidl)
-{
-    wchar_t path[MAX_PATH] = L"";
-    SHGetFolderPathW(NULL, csidl, NULL, 0, path);
-    return path;
-}
 
 void AddInstallLocation(CUnInstallDlg* dlg, const std::wstring& path, BOOL has319)
 {
@@ -59,8 +53,8 @@ protected:
         DeleteRegTreeIn(HKEY_CURRENT_USER, L"software\\zenqo");
         ClearRecordedCalls();
     }
-    static std::wstring ProgramFiles() { return ShellFolder(CSIDL_PROGRAM_FILES); }
-    static std::wstring CommonAppData() { return ShellFolder(CSIDL_COMMON_APPDATA); }
+    static std::wstring ProgramFiles() { return ShellFolderPath(CSIDL_PROGRAM_FILES); }
+    static std::wstring CommonAppData() { return ShellFolderPath(CSIDL_COMMON_APPDATA); }
     fstest::PrefixStateGuard state;
     ScratchFolder scratch;
     std::unique_ptr<CUnInstallDlg> dlg;

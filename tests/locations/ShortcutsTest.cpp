@@ -90,12 +90,6 @@ TEST(ShortcutLinks, LinkedFoldersAreNeverEntered)
     fstest::RemoveFolderLink(root + L"\\Linked");
 }
 
-std::wstring ShellFolder(int csidl)
-{
-    wchar_t path[MAX_PATH] = L"";
-    SHGetFolderPathW(NULL, csidl, NULL, 0, path);
-    return path;
-}
 
 // The suite's table on both desktops and both menus, with the canaries of the
 // rules: the agent's shortcut, a Help folder outside the brand folders, a
@@ -113,10 +107,10 @@ TEST(SuiteShortcuts, GoFromBothDesktopsAndBothMenus)
         L"Remote Access Agent.lnk", L"Help\\guide.lnk", L"Zenqo Meetings\\Connect\\notes.txt",
         L"Other Vendor\\Player.lnk"};
     for (int csidl : roots) {
-        MakeTree(ShellFolder(csidl), gone);
-        MakeTree(ShellFolder(csidl), kept);
+        MakeTree(ShellFolderPath(csidl), gone);
+        MakeTree(ShellFolderPath(csidl), kept);
     }
-    const std::wstring menuBrand = ShellFolder(CSIDL_PROGRAMS) + L"\\Zenqo";
+    const std::wstring menuBrand = ShellFolderPath(CSIDL_PROGRAMS) + L"\\Zenqo";
     MakeTree(menuBrand, {L"Settings.lnk", L"Zenqo\\Nested.lnk"});
     CUnInstallDlg dlg;
 
@@ -124,10 +118,10 @@ TEST(SuiteShortcuts, GoFromBothDesktopsAndBothMenus)
 
     for (int csidl : roots) {
         for (const std::wstring& entry : gone)
-            EXPECT_FALSE(PathExists(ShellFolder(csidl) + L"\\" + entry)) << csidl << " " << entry;
+            EXPECT_FALSE(PathExists(ShellFolderPath(csidl) + L"\\" + entry)) << csidl << " " << entry;
         for (const std::wstring& entry : kept) {
-            EXPECT_TRUE(PathExists(ShellFolder(csidl) + L"\\" + entry)) << csidl << " " << entry;
-            RemoveTree(ShellFolder(csidl) + L"\\" + entry.substr(0, entry.find(L'\\')));
+            EXPECT_TRUE(PathExists(ShellFolderPath(csidl) + L"\\" + entry)) << csidl << " " << entry;
+            RemoveTree(ShellFolderPath(csidl) + L"\\" + entry.substr(0, entry.find(L'\\')));
         }
     }
     // The menu's brand folder is emptied; its nested brand folder stays, emptied too.
@@ -137,7 +131,7 @@ TEST(SuiteShortcuts, GoFromBothDesktopsAndBothMenus)
     EXPECT_TRUE(FolderExists(menuBrand + L"\\Zenqo"));
     RemoveTree(menuBrand);
     for (int csidl : roots)
-        RemoveTree(ShellFolder(csidl) + L"\\Zenqo Meetings");
+        RemoveTree(ShellFolderPath(csidl) + L"\\Zenqo Meetings");
 }
 
 // ---- the SMT shortcut list ------------------------------------------------
@@ -153,7 +147,7 @@ protected:
     {
         Clean();
         MakeTree(scratch.Path(), {L"first.lnk", L"second.lnk", L"third.lnk"});
-        desktopShortcut = ShellFolder(CSIDL_DESKTOPDIRECTORY) + L"\\Zenqo Smart Tools.lnk";
+        desktopShortcut = ShellFolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\Zenqo Smart Tools.lnk";
         WriteTextFile(desktopShortcut, "link");
     }
     void TearDown() override

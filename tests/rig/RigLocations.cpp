@@ -35,16 +35,10 @@ const wchar_t kComponentPart[] = L"locations-components";
 const wchar_t kNetscapeNavigator[] = L"Software\\Netscape\\Netscape Navigator";
 const wchar_t kRoamingRecord[] = L"Software\\NORVALINK\\Deinstall\\Zenqo Meetings\\Roaming Halvex\\500";
 
-std::wstring ShellFolder(int csidl)
-{
-    wchar_t path[MAX_PATH] = L"";
-    SHGetFolderPathW(NULL, csidl, NULL, 0, path);
-    return path;
-}
 
-std::wstring LocalAppData() { return ShellFolder(CSIDL_LOCAL_APPDATA); }
-std::wstring RoamingAppData() { return ShellFolder(CSIDL_APPDATA); }
-std::wstring CommonAppData() { return ShellFolder(CSIDL_COMMON_APPDATA); }
+std::wstring LocalAppData() { return qxtest::ShellFolderPath(CSIDL_LOCAL_APPDATA); }
+std::wstring RoamingAppData() { return qxtest::ShellFolderPath(CSIDL_APPDATA); }
+std::wstring CommonAppData() { return qxtest::ShellFolderPath(CSIDL_COMMON_APPDATA); }
 std::wstring LocalLow()
 {
     PWSTR path = NULL;

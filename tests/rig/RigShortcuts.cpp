@@ -22,12 +22,6 @@ namespace {
 const wchar_t kPart[] = L"shortcuts";
 const wchar_t kRecorderKey[] = L"software\\zenqo\\RecorderPlayback";
 
-std::wstring ShellFolder(int csidl)
-{
-    wchar_t path[MAX_PATH] = L"";
-    SHGetFolderPathW(NULL, csidl, NULL, 0, path);
-    return path;
-}
 
 const int kRoots[] = {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS};
 
@@ -72,8 +66,8 @@ const ShortcutEntry kShortcuts[] = {
 };
 
 // Files that the recorder player and the SMT list name, outside every suite folder.
-std::wstring PlayerFolder() { return ShellFolder(CSIDL_COMMON_APPDATA) + L"\\RecorderPlayer"; }
-std::wstring ListFolder() { return ShellFolder(CSIDL_COMMON_APPDATA) + L"\\SmtLinks"; }
+std::wstring PlayerFolder() { return qxtest::ShellFolderPath(CSIDL_COMMON_APPDATA) + L"\\RecorderPlayer"; }
+std::wstring ListFolder() { return qxtest::ShellFolderPath(CSIDL_COMMON_APPDATA) + L"\\SmtLinks"; }
 
 bool IsMenu(int csidl)
 {
@@ -113,7 +107,7 @@ bool InstallShortcuts()
     for (int csidl : kRoots) {
         for (const ShortcutEntry& entry : kShortcuts) {
             if (!entry.menusOnly || IsMenu(csidl))
-                ok = MakeShellLink(ShellFolder(csidl) + L"\\" + entry.path, target) && ok;
+                ok = MakeShellLink(qxtest::ShellFolderPath(csidl) + L"\\" + entry.path, target) && ok;
         }
     }
     // The SMT component: its title per user, its list machine-wide with a gap.
@@ -147,10 +141,10 @@ void InventoryShortcuts(std::vector<Trace>* traces)
     for (int csidl : kRoots) {
         for (const ShortcutEntry& entry : kShortcuts) {
             if (!entry.menusOnly || IsMenu(csidl))
-                AddFileTrace(traces, kPart, ShellFolder(csidl) + L"\\" + entry.path, entry.canary);
+                AddFileTrace(traces, kPart, qxtest::ShellFolderPath(csidl) + L"\\" + entry.path, entry.canary);
         }
     }
-    AddFileTrace(traces, kPart, ShellFolder(CSIDL_PROGRAMS) + L"\\Zenqo", true);
+    AddFileTrace(traces, kPart, qxtest::ShellFolderPath(CSIDL_PROGRAMS) + L"\\Zenqo", true);
     AddFileTrace(traces, kPart, ListFolder() + L"\\Smart Tools Extra.lnk");
     AddFileTrace(traces, kPart, ListFolder() + L"\\Smart Tools Third.lnk", true);
     AddFileTrace(traces, kPart, PlayerFolder() + L"\\Recorder Player.lnk");
