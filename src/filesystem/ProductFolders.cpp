@@ -148,24 +148,14 @@ struct FoundLocation {
 
 #define QX_LOCATION(record, find, buffer) {&CUnInstallDlg::record, find, &CUnInstallDlg::buffer}
 
-// Stage 1's locations before Program Files, and after the all-users application data.
-const FoundLocation kAgentLocationsFirst[] = {
+// The locations that stages 1 and 2 take in the same way, in their order.
+const FoundLocation kDownloadCache[] = {
     QX_LOCATION(activeXCacheContents, FindActiveXCacheFolder, folderBuf1),
-    QX_LOCATION(navigatorPluginContents1, FindNavigatorPluginFolders, folderBuf1),
-    QX_LOCATION(navigatorPluginContents2, FindNavigatorPluginFolders, folderBuf2),
-    QX_LOCATION(navigatorPluginContents3, FindNavigatorPluginFolders, folderBuf3),
-    QX_LOCATION(netscape6PluginContents, FindNetscape6PluginFolder, folderBuf1),
-    QX_LOCATION(netscapePluginContents, FindNetscapeLatestPluginFolder, folderBuf1),
-    QX_LOCATION(systemDriveContents, FindSystemDriveRoot, folderBuf1),
 };
-const FoundLocation kAgentLocationsLast[] = {
-    QX_LOCATION(chromePluginContents, FindChromePluginFolder, folderBuf1),
-    QX_LOCATION(meetingClientContents, FindMeetingClientFolder, folderBuf1),
-};
-
-// Stage 2's locations after the download cache and before Program Files, and after the Mozilla folders.
-const FoundLocation kProductLocationsFirst[] = {
+const FoundLocation kLocalAppData[] = {
     QX_LOCATION(localAppDataContents, FindLocalAppDataFolder, folderBuf1),
+};
+const FoundLocation kPluginFoldersAndDrive[] = {
     QX_LOCATION(navigatorPluginContents1, FindNavigatorPluginFolders, folderBuf1),
     QX_LOCATION(navigatorPluginContents2, FindNavigatorPluginFolders, folderBuf2),
     QX_LOCATION(navigatorPluginContents3, FindNavigatorPluginFolders, folderBuf3),
@@ -173,8 +163,10 @@ const FoundLocation kProductLocationsFirst[] = {
     QX_LOCATION(netscapePluginContents, FindNetscapeLatestPluginFolder, folderBuf1),
     QX_LOCATION(systemDriveContents, FindSystemDriveRoot, folderBuf1),
 };
-const FoundLocation kProductLocationsLast[] = {
+const FoundLocation kCommonAppData[] = {
     QX_LOCATION(commonAppDataContents, FindCommonAppDataFolder, folderBuf1),
+};
+const FoundLocation kClientFolders[] = {
     QX_LOCATION(chromePluginContents, FindChromePluginFolder, folderBuf1),
     QX_LOCATION(meetingClientContents, FindMeetingClientFolder, folderBuf1),
 };
@@ -233,7 +225,8 @@ void RemoveAgentFolders(CUnInstallDlg* dlg)
         if (location && location->path && location->contents.has319)
             RemoveAgentFolder(dlg, location->path);
     }
-    ForEachFlaggedLocation(dlg, kAgentLocationsFirst, &LocationContents::has319, RemoveAgentFolderOf);
+    ForEachFlaggedLocation(dlg, kDownloadCache, &LocationContents::has319, RemoveAgentFolderOf);
+    ForEachFlaggedLocation(dlg, kPluginFoldersAndDrive, &LocationContents::has319, RemoveAgentFolderOf);
     if (dlg->programFilesContents.has319) {
         FindProgramFilesFolder(dlg);
         if (dlg->folderBuf1[0]) {
@@ -251,7 +244,7 @@ void RemoveAgentFolders(CUnInstallDlg* dlg)
         FindCommonAppDataFolder(dlg);
         RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kNestedAgentFolder);
     }
-    ForEachFlaggedLocation(dlg, kAgentLocationsLast, &LocationContents::has319, RemoveAgentFolderOf);
+    ForEachFlaggedLocation(dlg, kClientFolders, &LocationContents::has319, RemoveAgentFolderOf);
 
     wchar_t agent[kPathChars];
     wchar_t agentFolder[kPathChars];
@@ -294,7 +287,8 @@ void RemoveProductFolders(CUnInstallDlg* dlg)
             RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
         }
     }
-    ForEachFlaggedLocation(dlg, kProductLocationsFirst, &LocationContents::hasOtherContent, EmptyBrandFolderOf);
+    ForEachFlaggedLocation(dlg, kLocalAppData, &LocationContents::hasOtherContent, EmptyBrandFolderOf);
+    ForEachFlaggedLocation(dlg, kPluginFoldersAndDrive, &LocationContents::hasOtherContent, EmptyBrandFolderOf);
     if (dlg->programFilesContents.hasOtherContent) {
         FindProgramFilesFolder(dlg);
         wchar_t suite[kPathChars];
@@ -304,7 +298,8 @@ void RemoveProductFolders(CUnInstallDlg* dlg)
         }
     }
     ForEachMozillaLocation(dlg, &LocationContents::hasOtherContent, EmptyBrandFolderOf);
-    ForEachFlaggedLocation(dlg, kProductLocationsLast, &LocationContents::hasOtherContent, EmptyBrandFolderOf);
+    ForEachFlaggedLocation(dlg, kCommonAppData, &LocationContents::hasOtherContent, EmptyBrandFolderOf);
+    ForEachFlaggedLocation(dlg, kClientFolders, &LocationContents::hasOtherContent, EmptyBrandFolderOf);
     RemoveProfileMozillaPlugins(dlg);
     RemoveRecorderPlaybackFiles(dlg);
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL);
