@@ -177,6 +177,31 @@ TEST_F(FolderStages, ALinkedBrandFolderGoesAsALinkOnly)
     fstest::RemoveFolderLink(L"C:\\ZENQO");
 }
 
+// Low-integrity programs write below LocalLow: a suite component there is
+// deleted without being loaded, while the same component in the roaming
+// application data is unregistered first.
+TEST_F(FolderStages, StageThreeLoadsNothingFromTheLowIntegrityFolder)
+{
+    wchar_t low[kPathChars] = L"";
+    ASSERT_EQ(1, GetLocalAppDataLowFolder(low));
+    const std::wstring lowComponent = std::wstring(low) + L"\\Zenqo\\qxmeetctl.dll";
+    const std::wstring roamingComponent = ShellFolderPath(CSIDL_APPDATA) + L"\\Zenqo\\qxmeetctl.dll";
+    ASSERT_TRUE(CopyFileTo(TestBinFile(L"recordingdll.dll"), lowComponent));
+    ASSERT_TRUE(CopyFileTo(TestBinFile(L"recordingdll.dll"), roamingComponent));
+
+    RemoveSuiteFolders(dlg.get());
+
+    // Each pass of the roaming folder's removal unregisters it; none touches LocalLow.
+    std::vector<RecordedCall> calls = RecordedCalls();
+    ASSERT_FALSE(calls.empty());
+    for (const RecordedCall& call : calls)
+        EXPECT_TRUE(fstest::SameText(roamingComponent, call.module)) << call.module;
+    EXPECT_FALSE(FileExists(lowComponent));
+    EXPECT_FALSE(FileExists(roamingComponent));
+    RemoveTree(std::wstring(low) + L"\\Zenqo");
+    RemoveTree(ShellFolderPath(CSIDL_APPDATA) + L"\\Zenqo");
+}
+
 // ---- the profile walk ------------------------------------------------------
 
 struct ProfileEntryCase {
