@@ -1,5 +1,6 @@
 // The installer-driven uninstall: Windows Installer removes the first installed
 // product related to each of the suite's upgrade codes, silently.
+#include "registry/PackedGuid.h"
 #include "suitedata/SuiteData.h"
 #include "util/Owners.h"
 #include "util/SystemFolder.h"
@@ -42,6 +43,11 @@ void CUnInstallDlg::UninstallRelatedMsiProducts()
         // to index 0 and is reached through the repeated table entry.
         if (enumRelated && setInternalUI && configureProduct
             && enumRelated(g_msiUpgradeCodes[i], 0, 0, product) == ERROR_SUCCESS) {
+            // The registry clean-up later removes what the installer leaves of
+            // this product, also where a component lists it beside others.
+            wchar_t packed[kPackedGuidChars + 1];
+            if (BracedGuidToPacked(product, packed))
+                suiteProductCodes.Add(packed);
             setInternalUI(INSTALLUILEVEL_NONE, NULL);
             UINT result = configureProduct(product, INSTALLLEVEL_MINIMUM, INSTALLSTATE_DEFAULT, kSilentRemoval);
             // The removal finishes at the next start. Any other result is not

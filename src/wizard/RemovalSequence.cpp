@@ -95,7 +95,7 @@ void CUnInstallDlg::RunStage()
     case StageAgentLeftovers:
         RemoveAgentShortcuts(this);
         if (IsWin9xFamily())
-            RemoveAgentFromAutoexec();
+            RemoveAgentFromAutoexec(this);
         else
             RemoveAgentFromSystemPath();
         stage = StageScheduleAtRestart;

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include "filesystem/InstallLocation.h"
 #include "filesystem/RemoveArray.h"
+#include "registry/PackedGuid.h"
 #include "wizard/SuiteSnapshot.h"
 
 const int kPathChars = MAX_PATH;
@@ -118,6 +119,12 @@ public:
 
     // Registry inputs copied when the removal starts.
     CSuiteSnapshot suiteSnapshot;
+
+    // Windows Installer records: the packed product codes met under the
+    // suite's upgrade codes in this run (registry/MsiUninstall.cpp,
+    // registry/InstallerWalkers.cpp). Only these and the product families'
+    // fixed codes count as the suite's clients of a shared component.
+    CPackedCodeSet suiteProductCodes;
 
 private:
     CUnInstallDlg(const CUnInstallDlg&);

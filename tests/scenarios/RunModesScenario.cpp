@@ -10,7 +10,7 @@ using scenario::UninstallerRun;
 namespace {
 
 enum Outcome {
-    EndsQuietly,        // no window at all: "/R" and "/D" (their work is not part of this build)
+    EndsQuietly,        // no window at all: "/R" and "/D"
     AsksFirst,          // the confirmation question of the normal and the checked run
     StartsUnattended,   // straight to the main page, removal without a click
 };

@@ -7,10 +7,15 @@ namespace scenario {
 
 bool UninstallerRun::Start(const std::wstring& arguments)
 {
-    std::wstring line = Quote(rig::UninstallerPath());
+    return StartCopy(rig::UninstallerPath(), arguments);
+}
+
+bool UninstallerRun::StartCopy(const std::wstring& program, const std::wstring& arguments)
+{
+    std::wstring line = Quote(program);
     if (!arguments.empty())
         line += L" " + arguments;
-    return process.Start(line, rig::SuiteFolder());
+    return process.Start(line, program.substr(0, program.find_last_of(L'\\')));
 }
 
 HWND UninstallerRun::ConfirmAndGetMainPage()

@@ -13,6 +13,8 @@ namespace scenario {
 class UninstallerRun {
 public:
     bool Start(const std::wstring& arguments);
+    // The same with another copy of the program, started from its own folder.
+    bool StartCopy(const std::wstring& program, const std::wstring& arguments);
     DWORD Pid() const { return process.Id(); }
     bool Wait(DWORD timeoutMs) { return process.Wait(timeoutMs); }
     DWORD ExitCode() const { return process.ExitCode(); }

@@ -1,0 +1,234 @@
+// The agent's entries taken out of the machine Path and out of autoexec.bat:
+// exactly those entries, never a longer one, the rest untouched in case and
+// type, and nothing written back cut.
+#include <gtest/gtest.h>
+#include "TestSupport.h"
+#include "registry/SystemPath.h"
+#include "wizard/UnInstallDlg.h"
+#include <memory>
+
+using namespace qxtest;
+
+namespace {
+
+const wchar_t kSuite[] = L"C:\\Program Files\\Zenqo\\";
+const std::wstring kEntries = L"C:\\Program Files\\Zenqo\\ZENQO\\319\\;C:\\Program Files\\Zenqo\\";
+const wchar_t kEnvironment[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+
+struct PathCase {
+    const char* name;
+    std::wstring before;
+    std::wstring after;
+    const wchar_t* suite;
+};
+
+const PathCase kPathCases[] = {
+    {"Middle", L"C:\\WINDOWS;" + kEntries + L";C:\\Tools", L"C:\\WINDOWS;C:\\Tools", kSuite},
+    {"AtTheBeginning", kEntries + L";C:\\Tools", L";C:\\Tools", kSuite},
+    {"AtTheEnd", L"C:\\WINDOWS;" + kEntries, L"C:\\WINDOWS", kSuite},
+    {"TheWholeValue", kEntries, L"", kSuite},
+    {"OtherCaseInPathRestKeepsItsCase",
+     L"c:\\Windows;c:\\program files\\zenqo\\zenqo\\319\\;C:\\PROGRAM FILES\\zenqo\\;d:\\Mixed\\Case",
+     L"c:\\Windows;d:\\Mixed\\Case", kSuite},
+    {"Absent", L"C:\\WINDOWS;C:\\Tools", L"C:\\WINDOWS;C:\\Tools", kSuite},
+    {"FromAnotherFolder", L"C:\\WINDOWS;" + kEntries + L";C:\\Tools", L"C:\\WINDOWS;" + kEntries + L";C:\\Tools",
+     L"C:\\Temp\\Copy\\"},
+    // The suite folder's text also begins this longer entry; removing it would glue "Tools" on.
+    {"LongerEntryStays", L"C:\\WINDOWS;" + kEntries + L"Tools;C:\\X", L"C:\\WINDOWS;" + kEntries + L"Tools;C:\\X",
+     kSuite},
+    {"LongerEntryFirstThenTheEntries", L"C:\\A;" + kEntries + L"Tools;" + kEntries,
+     L"C:\\A;" + kEntries + L"Tools", kSuite},
+    {"InsideAnotherEntryStays", L"C:\\WINDOWS;D:" + kEntries + L";C:\\X", L"C:\\WINDOWS;D:" + kEntries + L";C:\\X",
+     kSuite},
+    {"OnlyTheFirstOccurrence", L"C:\\A;" + kEntries + L";C:\\B;" + kEntries, L"C:\\A;C:\\B;" + kEntries, kSuite},
+};
+
+class PathText : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathText, LosesExactlyTheAgentEntries)
+{
+    const PathCase& c = GetParam();
+    std::vector<wchar_t> text(c.before.begin(), c.before.end());
+    text.push_back(L'\0');
+    EXPECT_EQ(c.before != c.after, EditAgentEntriesOutOfPath(text.data(), c.suite) != FALSE);
+    EXPECT_EQ(c.after, std::wstring(text.data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PathText, ::testing::ValuesIn(kPathCases),
+                         [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+
+// The machine Path itself, restored after each test.
+class MachinePath : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        HKEY key = NULL;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEnvironment, 0, KEY_READ, &key));
+        DWORD bytes = 0;
+        ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, L"Path", NULL, &savedType, NULL, &bytes));
+        saved.resize(bytes);
+        ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, L"Path", NULL, &savedType, saved.data(), &bytes));
+        RegCloseKey(key);
+    }
+    void TearDown() override { Write(savedType, saved.data(), static_cast<DWORD>(saved.size())); }
+
+    static void Write(DWORD type, const void* data, DWORD bytes)
+    {
+        HKEY key = NULL;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEnvironment, 0, KEY_SET_VALUE, &key));
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, L"Path", 0, type, static_cast<const BYTE*>(data), bytes));
+        RegCloseKey(key);
+    }
+    static void WriteText(DWORD type, const std::wstring& text)
+    {
+        Write(type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    }
+    // Type and raw bytes as stored.
+    static std::vector<BYTE> Read(DWORD* type)
+    {
+        HKEY key = NULL;
+        std::vector<BYTE> data;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEnvironment, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return data;
+        DWORD bytes = 0;
+        RegQueryValueExW(key, L"Path", NULL, type, NULL, &bytes);
+        data.resize(bytes);
+        RegQueryValueExW(key, L"Path", NULL, type, data.data(), &bytes);
+        RegCloseKey(key);
+        return data;
+    }
+    static std::vector<BYTE> Bytes(const std::wstring& text)
+    {
+        const BYTE* start = reinterpret_cast<const BYTE*>(text.c_str());
+        return std::vector<BYTE>(start, start + (text.size() + 1) * sizeof(wchar_t));
+    }
+
+    DWORD savedType = REG_NONE;
+    std::vector<BYTE> saved;
+};
+
+TEST_F(MachinePath, IsRewrittenWithItsTypeAndTheTerminatorCounted)
+{
+    // A Path longer than any fixed buffer is cleaned too.
+    std::wstring longTail;
+    for (int i = 0; i < 120; ++i)
+        longTail += L";C:\\Some\\Long\\Folder" + std::to_wstring(i);
+    struct TypeCase {
+        DWORD type;
+        std::wstring before;
+        std::wstring after;
+    } cases[] = {
+        {REG_EXPAND_SZ, L"%SystemRoot%\\system32;" + kEntries + L";C:\\Tools", L"%SystemRoot%\\system32;C:\\Tools"},
+        {REG_SZ, L"C:\\windows\\system32;" + kEntries, L"C:\\windows\\system32"},
+        {REG_EXPAND_SZ, L"C:\\windows;" + kEntries + longTail, L"C:\\windows" + longTail},
+    };
+    for (const TypeCase& c : cases) {
+        ASSERT_GT(c.before.size(), 0u);
+        WriteText(c.type, c.before);
+        EXPECT_EQ(1, RemoveAgentFromSystemPathFor(kSuite));
+        DWORD type = REG_NONE;
+        EXPECT_EQ(Bytes(c.after), Read(&type));
+        EXPECT_EQ(c.type, type);
+    }
+}
+
+TEST_F(MachinePath, ValueThatCannotBeReadWholeIsLeftAlone)
+{
+    // Text after an embedded zero would be lost by a rewrite.
+    std::wstring split = L"C:\\windows;" + kEntries + L";C:\\A";
+    split += L'\0';
+    split += L"C:\\AfterTheZero";
+    std::vector<BYTE> splitBytes = Bytes(split);
+    std::wstring multi = L"C:\\windows;" + kEntries + std::wstring(2, L'\0');
+    const BYTE* multiStart = reinterpret_cast<const BYTE*>(multi.c_str());
+    std::vector<BYTE> multiBytes(multiStart, multiStart + multi.size() * sizeof(wchar_t));
+    struct ValueCase {
+        DWORD type;
+        std::vector<BYTE> bytes;
+    } cases[] = {
+        {REG_EXPAND_SZ, splitBytes},
+        {REG_MULTI_SZ, multiBytes},
+        {REG_BINARY, Bytes(L"C:\\windows;" + kEntries)},
+    };
+    for (const ValueCase& c : cases) {
+        Write(c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()));
+        EXPECT_EQ(1, RemoveAgentFromSystemPathFor(kSuite));
+        DWORD type = REG_NONE;
+        EXPECT_EQ(c.bytes, Read(&type));
+        EXPECT_EQ(c.type, type);
+    }
+}
+
+TEST_F(MachinePath, UnterminatedValueIsCleanedAndTerminated)
+{
+    std::wstring text = L"C:\\windows;" + kEntries + L";C:\\Tools";
+    // Stored without its terminator (the byte count stops before it).
+    std::wstring padded = text + L"XY";
+    Write(REG_SZ, padded.c_str(), static_cast<DWORD>(text.size() * sizeof(wchar_t)));
+    EXPECT_EQ(1, RemoveAgentFromSystemPathFor(kSuite));
+    DWORD type = REG_NONE;
+    EXPECT_EQ(Bytes(L"C:\\windows;C:\\Tools"), Read(&type));
+}
+
+// ---- autoexec.bat ----------------------------------------------------------------
+
+const std::string kLine = "\r\nset path=%PATH%;C:\\Program Files\\Zenqo\\ZENQO\\319\\;C:\\Program Files\\Zenqo\\";
+
+struct AutoexecCase {
+    const char* name;
+    std::string before;
+    std::string after;
+};
+
+const AutoexecCase kAutoexecCases[] = {
+    {"LineInTheMiddle", "@echo off" + kLine + "\r\nrem end\r\n", "@echo off\r\nrem end\r\n"},
+    {"LineAtTheEnd", "@echo off" + kLine, "@echo off"},
+    {"LineInOtherCase", "@echo off\r\nSET PATH=%path%;c:\\program files\\zenqo\\zenqo\\319\\;c:\\program files\\zenqo\\\r\nx",
+     "@echo off\r\nx"},
+    {"NoLine", "@echo off\r\nset path=C:\\DOS\r\n", "@echo off\r\nset path=C:\\DOS\r\n"},
+    // More entries follow on that line: cutting would glue them onto the line before.
+    {"LineWithMoreEntriesStays", "@echo off" + kLine + ";C:\\DOS\r\n", "@echo off" + kLine + ";C:\\DOS\r\n"},
+    {"LaterWholeLineGoes", "@echo off" + kLine + ";C:\\DOS" + kLine + "\nrem", "@echo off" + kLine + ";C:\\DOS\nrem"},
+    {"Empty", "", ""},
+};
+
+class AutoexecFile : public ::testing::TestWithParam<AutoexecCase> {};
+
+TEST_P(AutoexecFile, LosesOnlyAWholeAgentLine)
+{
+    const AutoexecCase& c = GetParam();
+    ScratchFolder folder(L"autoexec");
+    std::wstring path = folder / L"autoexec.bat";
+    ASSERT_TRUE(WriteTextFile(path, c.before));
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    std::unique_ptr<CUnInstallDlg> dlg(new CUnInstallDlg);
+
+    EXPECT_EQ(1, RemoveAgentFromAutoexecFor(dlg.get(), kSuite, path.c_str()));
+
+    EXPECT_EQ(c.after, ReadTextFile(path));
+    EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    // Nothing of the swap is left beside it.
+    EXPECT_FALSE(PathExists(folder / L"autoexec.qxn"));
+    EXPECT_FALSE(PathExists(folder / L"autoexec.qxo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutoexecFile, ::testing::ValuesIn(kAutoexecCases),
+                         [](const ::testing::TestParamInfo<AutoexecCase>& info) { return info.param.name; });
+
+TEST(AutoexecFileErrors, MissingOrLockedFileIsReportedAndKept)
+{
+    ScratchFolder folder(L"autoexec-errors");
+    std::unique_ptr<CUnInstallDlg> dlg(new CUnInstallDlg);
+    EXPECT_EQ(0, RemoveAgentFromAutoexecFor(dlg.get(), kSuite, (folder / L"autoexec.bat").c_str()));
+
+    std::wstring path = folder / L"autoexec.bat";
+    std::string content = "@echo off" + kLine + "\r\n";
+    ASSERT_TRUE(WriteTextFile(path, content));
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    EXPECT_EQ(0, RemoveAgentFromAutoexecFor(dlg.get(), kSuite, path.c_str()));
+    CloseHandle(held);
+    EXPECT_EQ(content, ReadTextFile(path));
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// "/D": the command line split into handle and path, the folders tried after
+// the file, and the mode run for real: qxcliun.exe started with an inherited
+// handle of a process that ends later.
+#include <gtest/gtest.h>
+#include "TestSupport.h"
+#include "shell/DeleteAfterExit.h"
+
+using namespace qxtest;
+
+namespace {
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+TEST(DeleteAfterExitCommand, TakesTheHandleAndTheWholeFullPath)
+{
+    struct CommandCase {
+        const wchar_t* commandLine;
+        long handle;
+        const wchar_t* path;    // NULL: nothing is deleted
+    } cases[] = {
+        {L"/d 1234 C:\\Program Files\\Zenqo\\Halvex\\qxcliun.exe", 1234, L"C:\\Program Files\\Zenqo\\Halvex\\qxcliun.exe"},
+        {L"/d abc C:\\Zenqo\\qxcliun.exe", 0, L"C:\\Zenqo\\qxcliun.exe"},
+        {L"/D 12x C:\\Zenqo\\a b\\c d.exe", 12, L"C:\\Zenqo\\a b\\c d.exe"},
+        {L"/d 5 \\\\server\\share\\Zenqo\\qxcliun.exe", 5, L"\\\\server\\share\\Zenqo\\qxcliun.exe"},
+        // Resolved before use, so that ".." cannot lead the folder removal elsewhere.
+        {L"/d 5 C:\\Zenqo\\..\\Windows\\x.exe", 5, L"C:\\Windows\\x.exe"},
+        {L"/d 1234", 1234, NULL},
+        {L"/d", 0, NULL},
+        {L"/d 1234 qxcliun.exe", 1234, NULL},
+        {L"/d 1234 \\Zenqo\\qxcliun.exe", 1234, NULL},
+        {L"/d 1234 C:qxcliun.exe", 1234, NULL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.commandLine));
+        long handle = -7;
+        wchar_t path[kDeleteAfterExitPathChars];
+        BOOL parsed = ParseDeleteAfterExit(c.commandLine, &handle, path, kDeleteAfterExitPathChars);
+        EXPECT_EQ(c.handle, handle);
+        EXPECT_EQ(c.path != NULL, parsed != FALSE);
+        EXPECT_EQ(std::wstring(c.path ? c.path : L""), std::wstring(path));
+    }
+}
+
+TEST(DeleteAfterExitFolders, NeedTheBrandWordOnTheirPath)
+{
+    struct FolderCase {
+        const wchar_t* path;
+        std::vector<std::wstring> folders;
+        std::vector<BOOL> retry;
+    } cases[] = {
+        {L"C:\\Program Files\\Zenqo\\Halvex\\qxcliun.exe",
+         {L"C:\\Program Files\\Zenqo\\Halvex", L"C:\\Program Files\\Zenqo"}, {TRUE, TRUE}},
+        {L"C:\\Zenqo\\A\\B\\qxcliun.exe", {L"C:\\Zenqo\\A\\B", L"C:\\Zenqo\\A", L"C:\\Zenqo"}, {TRUE, TRUE, FALSE}},
+        // The third level needs "\Zenqo": a folder merely ending in the word stays.
+        {L"C:\\MyZenqo\\A\\B\\qxcliun.exe", {L"C:\\MyZenqo\\A\\B", L"C:\\MyZenqo\\A"}, {TRUE, TRUE}},
+        {L"C:\\Program Files\\zenqo\\Halvex\\qxcliun.exe", {}, {}},
+        {L"C:\\Zenqo.exe", {}, {}},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(Narrow(c.path));
+        wchar_t folders[3][kDeleteAfterExitPathChars];
+        BOOL retry[3];
+        int count = BrandFoldersAbove(c.path, folders, retry);
+        ASSERT_EQ(static_cast<int>(c.folders.size()), count);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(c.folders[i], std::wstring(folders[i]));
+            EXPECT_EQ(c.retry[i], retry[i]);
+        }
+    }
+}
+
+// qxcliun.exe "/d <handle> <path>" with the handle inherited; returns its process.
+HANDLE StartDeleteAfterExit(const std::wstring& handleText, const std::wstring& path, HANDLE inherited)
+{
+    std::wstring line = Quote(TestBinFile(L"qxcliun.exe")) + L" /d " + handleText + (path.empty() ? L"" : L" " + path);
+    std::vector<wchar_t> text(line.begin(), line.end());
+    text.push_back(L'\0');
+    STARTUPINFOW startup;
+    ZeroMemory(&startup, sizeof(startup));
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info;
+    ZeroMemory(&info, sizeof(info));
+    if (!CreateProcessW(NULL, text.data(), NULL, NULL, inherited != NULL, 0, NULL, NULL, &startup, &info))
+        return NULL;
+    CloseHandle(info.hThread);
+    return info.hProcess;
+}
+
+TEST(DeleteAfterExitRun, WaitsForTheProcessThenRemovesTheFileAndEmptyBrandFolders)
+{
+    ScratchFolder scratch(L"after-exit");
+    std::wstring programFiles = scratch / L"Program Files";
+    std::wstring halvex = programFiles + L"\\Zenqo\\Halvex Apps";
+    std::wstring victim = halvex + L"\\victim copy.exe";
+    ASSERT_TRUE(WriteTextFile(victim, "x"));
+
+    BackgroundProcess waitedFor;
+    ASSERT_TRUE(waitedFor.Start(Quote(TestBinFile(L"filelocker.exe")) + L" " + Quote(scratch / L"held.txt")
+                                + L" QxAfterExitReady 60"));
+    HANDLE inheritable = NULL;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), waitedFor.Handle(), GetCurrentProcess(), &inheritable,
+                                SYNCHRONIZE, TRUE, 0));
+    HANDLE run = StartDeleteAfterExit(std::to_wstring(reinterpret_cast<UINT_PTR>(inheritable)), victim, inheritable);
+    CloseHandle(inheritable);
+    ASSERT_TRUE(run != NULL);
+
+    // While the process runs, the file stays.
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(run, 1500));
+    EXPECT_TRUE(FileExists(victim));
+    waitedFor.Kill();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(run, 20000));
+    DWORD exitCode = 1;
+    GetExitCodeProcess(run, &exitCode);
+    CloseHandle(run);
+
+    EXPECT_EQ(0u, exitCode);
+    EXPECT_FALSE(PathExists(victim));
+    EXPECT_FALSE(PathExists(halvex));
+    EXPECT_FALSE(PathExists(programFiles + L"\\Zenqo"));
+    EXPECT_TRUE(FolderExists(programFiles));
+}
+
+TEST(DeleteAfterExitRun, WithoutAHandleDeletesAtOnceAndKeepsFoldersThatHoldSomething)
+{
+    ScratchFolder scratch(L"after-exit-nohandle");
+    std::wstring brand = scratch / L"Zenqo";
+    std::wstring victim = brand + L"\\Halvex\\qxcliun copy.exe";
+    ASSERT_TRUE(WriteTextFile(victim, "x"));
+    ASSERT_TRUE(WriteTextFile(brand + L"\\keep.txt", "k"));
+
+    HANDLE run = StartDeleteAfterExit(L"abc", victim, NULL);
+    ASSERT_TRUE(run != NULL);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(run, 20000));
+    CloseHandle(run);
+
+    EXPECT_FALSE(PathExists(victim));
+    EXPECT_FALSE(PathExists(brand + L"\\Halvex"));
+    EXPECT_TRUE(FileExists(brand + L"\\keep.txt"));
+}
+
+TEST(DeleteAfterExitRun, WithoutAFullPathDeletesNothing)
+{
+    // The path field falls back on the handle text: a file of that name in the
+    // current folder must survive.
+    std::wstring decoy = TestBinFile(L"1234");
+    ASSERT_TRUE(WriteTextFile(decoy, "d"));
+    const wchar_t* lines[] = {L"1234", L"1234 1234"};
+    for (const wchar_t* arguments : lines) {
+        std::wstring text = arguments;
+        size_t space = text.find(L' ');
+        HANDLE run = StartDeleteAfterExit(text.substr(0, space), space == std::wstring::npos ? L"" : text.substr(space + 1), NULL);
+        ASSERT_TRUE(run != NULL);
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(run, 20000));
+        CloseHandle(run);
+        EXPECT_TRUE(FileExists(decoy)) << Narrow(arguments);
+    }
+    DeleteFileW(decoy.c_str());
+}
+
+} // namespace
