@@ -19,6 +19,9 @@
 //                                 vendor's folder stay
 //   profiles' Mozilla plug-ins    the plug-in DLL in a visible profile and in a
 //                                 hidden one; the hidden profile is never searched
+//   unloaded components           recording copies of suite components in a
+//                                 profile's plug-ins and in LocalLow: they go, and
+//                                 nothing records a load
 #include "RigParts.h"
 #include "TestSupport.h"
 #include <windows.h>
@@ -119,6 +122,14 @@ const LocationFile kFiles[] = {
     {ProfilesRoot, L"HiddenProfile\\AppData\\Roaming\\Mozilla\\Plugins\\ieqxgpc.dll", Stays},
 };
 
+// Suite components, as recording copies, where nothing may be loaded: a
+// visible profile's Mozilla plug-ins and the low-integrity application data.
+// A run shows that they went without being loaded.
+const LocationFile kUnloadedComponents[] = {
+    {ProfilesRoot, L"alice\\AppData\\Roaming\\Mozilla\\Plugins\\qxbootie.dll", Component},
+    {LocalLow, L"Zenqo\\qxmeetctl.dll", Goes},
+};
+
 std::wstring PathOf(const LocationFile& file)
 {
     std::wstring path = file.base() + L"\\" + file.below;
@@ -139,6 +150,8 @@ bool InstallLocations()
         else
             ok = MakeFolders(path.substr(0, path.find_last_of(L'\\'))) && WriteTextFile(path, "suite file") && ok;
     }
+    for (const LocationFile& file : kUnloadedComponents)
+        ok = CopyFileTo(TestFiles() + L"\\recordingdll.dll", PathOf(file)) && ok;
     ok = SetFileAttributesW((ProfilesRoot() + L"\\HiddenProfile").c_str(),
                             FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN) && ok;
 
@@ -167,6 +180,8 @@ void InventoryLocations(std::vector<Trace>* traces)
 {
     for (const LocationFile& file : kFiles)
         AddFileTrace(traces, file.fate == Component ? kComponentPart : kPart, PathOf(file), file.fate == Stays);
+    for (const LocationFile& file : kUnloadedComponents)
+        AddFileTrace(traces, file.fate == Component ? kComponentPart : kPart, PathOf(file), false);
 }
 
 } // namespace

@@ -34,7 +34,8 @@ TEST(LocationsRun, EverySuiteFolderAndShortcutGoesAndTheCanariesStay)
     for (const wchar_t* part : parts)
         ASSERT_TRUE(rig::InstallPart(part)) << part;
     for (const rig::Trace& trace : rig::Inventory()) {
-        if (trace.part == L"locations" || trace.part == L"shortcuts" || trace.part == L"agent")
+        if (trace.part == L"locations" || trace.part == L"locations-components" || trace.part == L"shortcuts"
+            || trace.part == L"agent")
             ASSERT_TRUE(trace.present) << trace.what;
     }
     ClearRecordedCalls();
@@ -46,8 +47,8 @@ TEST(LocationsRun, EverySuiteFolderAndShortcutGoesAndTheCanariesStay)
     ASSERT_TRUE(run.Wait(30000));
 
     for (const rig::Trace& trace : rig::Inventory()) {
-        // Component files go with the component-file step, checked where it is tested.
-        if (trace.part != L"locations" && trace.part != L"shortcuts" && trace.part != L"agent")
+        if (trace.part != L"locations" && trace.part != L"locations-components" && trace.part != L"shortcuts"
+            && trace.part != L"agent")
             continue;
         if (trace.canary)
             EXPECT_TRUE(trace.present) << "canary gone: " << trace.what;
@@ -65,6 +66,15 @@ TEST(LocationsRun, EverySuiteFolderAndShortcutGoesAndTheCanariesStay)
     if (find != INVALID_HANDLE_VALUE)
         FindClose(find);
     EXPECT_EQ(1, entries) << "only the nested brand folder stays";
+
+    // Nothing was loaded from a user profile's plug-ins or from LocalLow.
+    wchar_t low[MAX_PATH] = L"";
+    ExpandEnvironmentStringsW(L"%USERPROFILE%\\AppData\\LocalLow", low, MAX_PATH);
+    for (const RecordedCall& call : RecordedCalls()) {
+        std::wstring module = ToUpperAscii(call.module);
+        EXPECT_EQ(std::wstring::npos, module.find(L"\\ALICE\\")) << call.module;
+        EXPECT_EQ(std::wstring::npos, module.find(ToUpperAscii(low))) << call.module;
+    }
 
     // The agent's panel was asked to unregister before its folder went.
     std::vector<RecordedCall> panel = CallsOf(L"RaPanel.exe");
