@@ -108,9 +108,11 @@ const LocationFile kFiles[] = {
     {Navigator47, L"Zenqo\\500\\npqx.dll", Goes},
     {Navigator47, L"Other Vendor\\keep.txt", Stays},
     {Navigator48, L"Zenqo\\500\\npqx.dll", Goes},
+    {Navigator48, L"othervendor.dll", Stays},
     {Netscape6, L"Plugins\\Zenqo\\500\\npqx.dll", Goes},
     {Netscape6, L"Plugins\\Other Vendor\\keep.txt", Stays},
     {NetscapeLatest, L"Plugins\\Zenqo\\500\\npqx.dll", Goes},
+    {NetscapeLatest, L"Plugins\\othervendor.dll", Stays},
     {MozillaPlugins, L"Zenqo\\500\\npqx.dll", Goes},
     {MozillaPlugins, L"Other Vendor\\keep.txt", Stays},
     {ChromeApplication, L"Plugins\\Zenqo\\500\\npqx.dll", Goes},
@@ -119,6 +121,7 @@ const LocationFile kFiles[] = {
     {RoomRoaming, L"Other Vendor\\keep.txt", Stays},
     {RoomRoaming, L"", Stays},
     {ProfilesRoot, L"alice\\AppData\\Roaming\\Mozilla\\Plugins\\ieqxgpc.dll", Component},
+    {ProfilesRoot, L"alice\\AppData\\Roaming\\Mozilla\\Plugins\\othervendor.dll", Stays},
     {ProfilesRoot, L"HiddenProfile\\AppData\\Roaming\\Mozilla\\Plugins\\ieqxgpc.dll", Stays},
 };
 

@@ -150,6 +150,9 @@ void InventoryShortcuts(std::vector<Trace>* traces)
     AddFileTrace(traces, kPart, PlayerFolder() + L"\\Recorder Player.lnk");
     AddFileTrace(traces, kPart, PlayerFolder() + L"\\qxplayer.exe");
     AddFileTrace(traces, kPart, PlayerFolder() + L"\\Start");
+    // The tools' uninstallers are started, never deleted: they are the tools' own.
+    AddFileTrace(traces, kPart, PlayerFolder() + L"\\MSIAuthorUninstall.exe", true);
+    AddFileTrace(traces, kPart, PlayerFolder() + L"\\OLAuthorUninstall.exe", true);
     AddKeyTrace(traces, kPart, HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zenqo\\SMTShortcut", KEY_WOW64_32KEY);
 }
 
