@@ -234,6 +234,44 @@ TEST_P(ProfileEntry, NamesAProfileOnlyAsAPlainVisibleFolder)
 INSTANTIATE_TEST_SUITE_P(Entries, ProfileEntry, ::testing::ValuesIn(kProfileEntries),
                          [](const ::testing::TestParamInfo<ProfileEntryCase>& info) { return info.param.label; });
 
+// The profile walk takes every visible profile and none that is hidden or
+// reached through a link, from the profile folder down to its plug-ins.
+TEST(ProfileMozillaPlugins, GoFromVisibleProfilesOnly)
+{
+    fstest::PrefixStateGuard state;
+    ScratchFolder elsewhere(L"profile-target");
+    const std::wstring plugins = L"AppData\\Roaming\\Mozilla\\Plugins\\ieqxgpc.dll";
+    const std::wstring root = L"C:\\users";
+    const std::wstring visible = root + L"\\qxvisible";
+    const std::wstring hidden = root + L"\\qxhidden";
+    const std::wstring linkedProfile = root + L"\\qxlinked";
+    const std::wstring linkedMozilla = root + L"\\qxlinkedmozilla";
+    MakeTree(visible, {plugins});
+    MakeTree(hidden, {plugins});
+    ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+    MakeTree(elsewhere.Path(), {plugins, L"Plugins\\ieqxgpc.dll"});
+    MakeTree(linkedMozilla, {L"AppData\\Roaming\\"});
+    bool links = fstest::MakeFolderLink(linkedProfile, elsewhere.Path())
+                 && fstest::MakeFolderLink(linkedMozilla + L"\\AppData\\Roaming\\Mozilla", elsewhere.Path());
+    CUnInstallDlg dlg;
+
+    RemoveProfileMozillaPlugins(&dlg);
+
+    EXPECT_FALSE(FileExists(visible + L"\\" + plugins));
+    EXPECT_TRUE(FileExists(hidden + L"\\" + plugins));
+    if (links) {
+        EXPECT_TRUE(FileExists(elsewhere / plugins));
+        EXPECT_TRUE(FileExists(elsewhere / L"Plugins\\ieqxgpc.dll"));
+    }
+    fstest::RemoveFolderLink(linkedProfile);
+    fstest::RemoveFolderLink(linkedMozilla + L"\\AppData\\Roaming\\Mozilla");
+    SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_DIRECTORY);
+    RemoveTree(visible);
+    RemoveTree(hidden);
+    RemoveTree(linkedMozilla);
+    ASSERT_TRUE(links) << "no folder links on this system";
+}
+
 // Where other users or low-integrity programs write, nothing may run: the
 // trust check refuses every file while the scope lives, nested scopes too.
 TEST(NoLoadScope, TheTrustCheckRefusesEveryFileWhileItLives)
