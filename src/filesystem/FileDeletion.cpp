@@ -4,6 +4,7 @@
 #include "filesystem/PathGuards.h"
 #include "filesystem/SystemFileProtection.h"
 #include "util/BoundedText.h"
+#include "util/FileHandleInfo.h"
 #include "util/HeapText.h"
 #include "util/Owners.h"
 #include "wizard/UnInstallDlg.h"
@@ -16,22 +17,6 @@ void ShortFormOrLong(const wchar_t* path, wchar_t* out)
     DWORD length = GetShortPathNameW(path, out, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         BoundedCopy(out, MAX_PATH, path);
-}
-
-typedef BOOL(WINAPI* SetInfoByHandleFn)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
-
-// Bound once: systems before Vista lack the call.
-SetInfoByHandleFn BoundSetInfoByHandle()
-{
-    static BOOL bound = FALSE;
-    static SetInfoByHandleFn function = NULL;
-    if (!bound) {
-        HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-        if (kernel)
-            function = reinterpret_cast<SetInfoByHandleFn>(GetProcAddress(kernel, "SetFileInformationByHandle"));
-        bound = TRUE;
-    }
-    return function;
 }
 
 BOOL IsFolder(const wchar_t* path)
@@ -48,7 +33,6 @@ BOOL IsFolder(const wchar_t* path)
 // last error is set as DeleteFileW sets it.
 BOOL DeleteLinkItself(const wchar_t* path)
 {
-    SetInfoByHandleFn setInfo = BoundSetInfoByHandle();
     CHandleOwner link(CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL));
@@ -56,7 +40,7 @@ BOOL DeleteLinkItself(const wchar_t* path)
         return FALSE;
     DWORD attributes = 0;
     DWORD tag = 0;
-    if (!setInfo || !ReadAttributeTag(link.Get(), &attributes, &tag)) {
+    if (!ReadAttributeTag(link.Get(), &attributes, &tag)) {
         link.Close();
         if (DeleteFileW(path))
             return TRUE;
@@ -72,7 +56,7 @@ BOOL DeleteLinkItself(const wchar_t* path)
     }
     FILE_DISPOSITION_INFO disposition;
     disposition.DeleteFile = TRUE;
-    return setInfo(link.Get(), FileDispositionInfo, &disposition, sizeof(disposition));
+    return SetFileInfoByHandle(link.Get(), FileDispositionInfo, &disposition, sizeof(disposition));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "filesystem/FolderTree.h"
 #include "filesystem/ComRegistration.h"
 #include "filesystem/FileDeletion.h"
+#include "filesystem/HeldFolder.h"
 #include "filesystem/PathGuards.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
@@ -30,55 +31,6 @@ BOOL PassesGuard(const wchar_t* folder, TreePass pass)
         return TRUE;
     return pass == PassDelete && ResolvedPathContains(copy, L"CONFLICT");
 }
-
-// Holds one level of a walk open while its entries are listed and deleted.
-// Without FILE_SHARE_DELETE the folder cannot be renamed, and so not be
-// swapped for a link, until the handle is closed; the reparse point itself is
-// opened, never what it points to.
-enum HeldKind {
-    HeldFolder,
-    HeldLink,
-    HeldNoFolder,
-};
-
-class CHeldFolder {
-public:
-    CHeldFolder() : handle(INVALID_HANDLE_VALUE), error(ERROR_SUCCESS) {}
-    ~CHeldFolder() { Close(); }
-    BOOL Open(const wchar_t* folder)
-    {
-        Close();
-        handle = CreateFileW(folder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
-        error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-        return handle != INVALID_HANDLE_VALUE;
-    }
-    // What the handle says is held. Systems without the handle query fall
-    // back to the path test.
-    HeldKind Kind(const wchar_t* folder) const
-    {
-        DWORD attributes = 0;
-        DWORD tag = 0;
-        if (!ReadAttributeTag(handle, &attributes, &tag))
-            return PathIsLink(folder) ? HeldLink : HeldFolder;
-        if (CountsAsLink(attributes, TRUE, tag))
-            return HeldLink;
-        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? HeldFolder : HeldNoFolder;
-    }
-    BOOL IsMissing() const { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-    void Close()
-    {
-        if (handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle);
-            handle = INVALID_HANDLE_VALUE;
-        }
-    }
-private:
-    CHeldFolder(const CHeldFolder&);
-    CHeldFolder& operator=(const CHeldFolder&);
-    HANDLE handle;
-    DWORD error;
-};
 
 BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass, BOOL topLevel);
 

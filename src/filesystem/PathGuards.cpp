@@ -1,6 +1,7 @@
 #include "filesystem/PathGuards.h"
 #include "suitedata/SuiteData.h"
 #include "util/BoundedText.h"
+#include "util/FileHandleInfo.h"
 #include "util/Owners.h"
 #include <wchar.h>
 
@@ -89,22 +90,6 @@ BOOL CountsAsLink(DWORD attributes, BOOL tagKnown, DWORD tag)
 
 namespace {
 
-typedef BOOL(WINAPI* GetInfoByHandleFn)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
-
-// Bound once: systems before Vista lack the call.
-GetInfoByHandleFn BoundGetInfoByHandle()
-{
-    static BOOL bound = FALSE;
-    static GetInfoByHandleFn function = NULL;
-    if (!bound) {
-        HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-        if (kernel)
-            function = reinterpret_cast<GetInfoByHandleFn>(GetProcAddress(kernel, "GetFileInformationByHandleEx"));
-        bound = TRUE;
-    }
-    return function;
-}
-
 // The reparse tag of path as its parent's listing gives it. A path with
 // wildcards would list other entries and is never asked.
 BOOL ListedTag(const wchar_t* path, DWORD* tag)
@@ -133,11 +118,10 @@ const wchar_t* const kPlantableWords[] = {L"ZENQO", L"CONFLICT"};
 
 BOOL ReadAttributeTag(HANDLE handle, DWORD* attributes, DWORD* tag)
 {
-    GetInfoByHandleFn getInfo = BoundGetInfoByHandle();
-    if (!getInfo || handle == INVALID_HANDLE_VALUE || !handle)
+    if (handle == INVALID_HANDLE_VALUE || !handle)
         return FALSE;
     FILE_ATTRIBUTE_TAG_INFO info;
-    if (!getInfo(handle, FileAttributeTagInfo, &info, sizeof(info)))
+    if (!QueryFileInfoByHandle(handle, FileAttributeTagInfo, &info, sizeof(info)))
         return FALSE;
     *attributes = info.FileAttributes;
     *tag = info.ReparseTag;
@@ -152,13 +136,12 @@ BOOL PathIsLink(const wchar_t* path)
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return FALSE;
     // The reparse point itself is opened, not what it points to.
-    HANDLE handle = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    CHandleOwner handle(CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL));
     DWORD handleAttributes = 0;
     DWORD tag = 0;
-    BOOL read = handle != INVALID_HANDLE_VALUE && ReadAttributeTag(handle, &handleAttributes, &tag);
-    if (handle != INVALID_HANDLE_VALUE)
-        CloseHandle(handle);
+    BOOL read = handle.IsValid() && ReadAttributeTag(handle.Get(), &handleAttributes, &tag);
+    handle.Close();
     if (read && (handleAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return CountsAsLink(handleAttributes, TRUE, tag);
     // Without the call the listing gives the tag; a handle that does not see

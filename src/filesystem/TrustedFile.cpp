@@ -25,7 +25,8 @@ BOOL IsTrustedInstaller(PSID sid)
 
 // The running user's SID, copied into a buffer of the caller.
 struct RunningUser {
-    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    // Pointer-aligned, as TOKEN_USER wants.
+    DWORD_PTR buffer[(sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE) / sizeof(DWORD_PTR) + 1];
     PSID Read()
     {
         HANDLE rawToken = NULL;
@@ -48,10 +49,8 @@ BOOL IsPlainFile(HANDLE file)
         BY_HANDLE_FILE_INFORMATION info;
         if (!GetFileInformationByHandle(file, &info))
             return FALSE;
-        attributes = info.dwFileAttributes;
-        tag = 0;   // unknown: a reparse point then counts as a link
-        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            return FALSE;
+        // Without the tag a reparse point counts as a link.
+        return !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
     }
     return !(attributes & FILE_ATTRIBUTE_DIRECTORY) && !CountsAsLink(attributes, TRUE, tag);
 }

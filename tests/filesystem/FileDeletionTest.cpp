@@ -204,6 +204,36 @@ TEST(UnregisterComServer, RelativePathIsNotLoaded)
     EXPECT_TRUE(SameText(scratch.Path(), CurrentDirectory()));
 }
 
+// ---- links ------------------------------------------------------------------------
+
+// A folder link that reaches the deletion door (named like a suite COM server,
+// pointing to an empty folder and to one with a recording component) goes as
+// a link: nothing is loaded, and the folder it points to stays. Under Wine a
+// host link cannot be deleted from Windows code, so it waits for the restart.
+TEST(DeleteInstalledFile, AFolderLinkGoesAsALink)
+{
+    PrefixStateGuard state;
+    ScratchFolder scratch(L"doorlink");
+    std::wstring empty = scratch / L"Empty";
+    std::wstring full = scratch / L"Full";
+    MakeFolders(empty);
+    ASSERT_TRUE(CopyFileTo(TestBinFile(L"recordingdll.dll"), full + L"\\QXDOCVIEW.DLL"));
+    const std::wstring links[] = {scratch / L"Zenqo\\QXDOCVIEW.DLL", scratch / L"Zenqo\\Data"};
+    const std::wstring targets[] = {full, empty};
+    MakeFolders(scratch / L"Zenqo");
+
+    CUnInstallDlg dlg;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(MakeFolderLink(links[i], targets[i])) << "this system can make no folder link";
+        DeleteInstalledFile(&dlg, links[i].c_str());
+        EXPECT_TRUE(FolderExists(targets[i])) << i;
+        EXPECT_TRUE(!PathExists(links[i]) || ContainsText(Queued(dlg), links[i])) << i;
+        RemoveFolderLink(links[i]);
+    }
+    EXPECT_TRUE(FileExists(full + L"\\QXDOCVIEW.DLL"));
+    EXPECT_TRUE(RecordedCalls().empty());
+}
+
 // ---- files that Windows protects ------------------------------------------------
 //
 // Wine protects no file (its "SfcIsFileProtected" answers "not protected" for

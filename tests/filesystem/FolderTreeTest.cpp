@@ -5,6 +5,7 @@
 #include <shlobj.h>
 #include "FsTestSupport.h"
 #include "filesystem/FolderTree.h"
+#include "filesystem/HeldFolder.h"
 #include "util/TickSource.h"
 #include "wizard/UnInstallDlg.h"
 
@@ -402,6 +403,40 @@ TEST_F(LinkTable, LinkAboveTheBrandFolderDoesNotStopTheWalk)
 
 // ---- a held level ------------------------------------------------------------------
 
+// A held folder cannot be renamed, replaced or removed until it is closed;
+// its children can still be deleted.
+TEST(HeldFolder, CannotBeSwappedUntilClosed)
+{
+    ScratchFolder scratch(L"heldfolder");
+    std::wstring folder = scratch / L"Zenqo";
+    MakeTree(folder, {L"a.txt"});
+    MakeFolders(scratch / L"Planted");
+
+    CHeldFolder held;
+    ASSERT_TRUE(held.Open(folder.c_str()));
+    EXPECT_EQ(HeldFolder, held.Kind(folder.c_str()));
+    EXPECT_FALSE(MoveFileW(folder.c_str(), (folder + L"-moved").c_str()));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+    EXPECT_FALSE(MoveFileExW((scratch / L"Planted").c_str(), folder.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_TRUE(DeleteFileW((folder + L"\\a.txt").c_str()));
+    EXPECT_FALSE(RemoveDirectoryW(folder.c_str()));
+
+    held.Close();
+    EXPECT_TRUE(MoveFileW(folder.c_str(), (folder + L"-moved").c_str()));
+}
+
+TEST(HeldFolder, TellsAFileAndAMissingFolder)
+{
+    ScratchFolder scratch(L"heldkinds");
+    MakeTree(scratch.Path(), {L"file.txt"});
+    CHeldFolder held;
+    ASSERT_TRUE(held.Open((scratch / L"file.txt").c_str()));
+    EXPECT_EQ(HeldNoFolder, held.Kind((scratch / L"file.txt").c_str()));
+    EXPECT_FALSE(held.Open((scratch / L"Missing").c_str()));
+    EXPECT_TRUE(held.IsMissing());
+    EXPECT_FALSE(held.IsOpen());
+}
+
 std::wstring g_levelToSwap;
 DWORD g_swapError = ERROR_SUCCESS;
 bool g_swapTried = false;
@@ -424,7 +459,9 @@ DWORD WINAPI SwappingTickSource()
 }
 
 // Each level is held open while it is listed: it cannot be renamed (and so
-// not be replaced by a link) until the walk is done with it.
+// not be replaced by a link) until the walk is done with it. Under Wine the
+// listing's own handle refuses the rename as well (Windows' listing shares
+// deletion), so here this shows the outcome rather than which handle holds.
 TEST(FolderTreeHeldLevel, ALevelBeingListedCannotBeSwapped)
 {
     PrefixStateGuard state;

@@ -97,49 +97,30 @@ void RecordsInOneSet(TimeWindow& t)
         t.Record(L"Zenqo Meetings", L"Halvex", records[i], kFiles[i], kFiles[i]);
 }
 
-int CapturedValues(TimeWindow& t)
-{
-    ValuesInOneRecord(t);
-    t.CaptureUnderRunOutClock();
-    return t.Gone(kFiles, 3);
-}
-
-int CapturedRecords(TimeWindow& t)
-{
-    RecordsInOneSet(t);
-    t.CaptureUnderRunOutClock();
-    return t.Gone(kFiles, 3);
-}
-
-int WalkedValues(TimeWindow& t)
-{
-    ValuesInOneRecord(t);
-    t.WalkUnderRunOutClock();
-    return t.Gone(kFiles, 3);
-}
-
-int WalkedRecords(TimeWindow& t)
-{
-    RecordsInOneSet(t);
-    t.WalkUnderRunOutClock();
-    return t.Gone(kFiles, 3);
-}
-
-int WalkedSets(TimeWindow& t)
+void SetsInOneGroup(TimeWindow& t)
 {
     const wchar_t* sets[] = {L"Halvex", L"Recorder", L"Tools"};
     for (int i = 0; i < 3; ++i)
         t.Record(L"Zenqo Meetings", sets[i], L"500", kFiles[i], kFiles[i]);
-    t.WalkUnderRunOutClock();
-    return t.Gone(kFiles, 3);
 }
 
-int WalkedGroups(TimeWindow& t)
+void Groups(TimeWindow& t)
 {
     const wchar_t* groups[] = {L"Zenqo Meetings", L"Zenqo Player", L"Zenqo Tools"};
     for (int i = 0; i < 3; ++i)
         t.Record(groups[i], L"Halvex", L"500", kFiles[i], kFiles[i]);
-    t.WalkUnderRunOutClock();
+}
+
+// The files of the fixture that the removal walk deleted, with the window of
+// the capture or of the walk running out.
+template <void (*Fixture)(TimeWindow&), bool CaptureRunsOut>
+int Removed(TimeWindow& t)
+{
+    Fixture(t);
+    if (CaptureRunsOut)
+        t.CaptureUnderRunOutClock();
+    else
+        t.WalkUnderRunOutClock();
     return t.Gone(kFiles, 3);
 }
 
@@ -178,12 +159,12 @@ int ClassifiedLocation(TimeWindow& t)
 
 const WindowCase kWindowCases[] = {
     {"FolderLevel", FolderLevel, 3, 0},
-    {"CapturedValues", CapturedValues, 3, 1},
-    {"CapturedRecords", CapturedRecords, 3, 1},
-    {"WalkedValues", WalkedValues, 3, 1},
-    {"WalkedRecords", WalkedRecords, 3, 1},
-    {"WalkedSets", WalkedSets, 3, 1},
-    {"WalkedGroups", WalkedGroups, 3, 1},
+    {"CapturedValues", Removed<ValuesInOneRecord, true>, 3, 1},
+    {"CapturedRecords", Removed<RecordsInOneSet, true>, 3, 1},
+    {"WalkedValues", Removed<ValuesInOneRecord, false>, 3, 1},
+    {"WalkedRecords", Removed<RecordsInOneSet, false>, 3, 1},
+    {"WalkedSets", Removed<SetsInOneGroup, false>, 3, 1},
+    {"WalkedGroups", Removed<Groups, false>, 3, 1},
     {"KeptRecordLookup", KeptRecordLookup, 1, 0},
     {"CollectedLocations", CollectedLocations, 3, 0},
     {"ClassifiedLocation", ClassifiedLocation, 1, 0},

@@ -23,25 +23,37 @@ RecordingNetCommand::~RecordingNetCommand()
     CopyFileTo(saved / L"net.exe", netPath);
 }
 
-std::vector<std::wstring> RecordingNetCommand::CommandLines() const
+namespace {
+
+// The calls the stand-in recorded: its record starts with its file name.
+std::vector<RecordedCall> NetCalls()
 {
-    std::vector<std::wstring> lines;
+    std::vector<RecordedCall> net;
     std::vector<RecordedCall> calls = RecordedCalls();
     for (size_t i = 0; i < calls.size(); ++i) {
         if (EqualsIgnoreCase(calls[i].what.substr(0, calls[i].what.find(L';')), L"net.exe"))
-            lines.push_back(calls[i].commandLine);
+            net.push_back(calls[i]);
     }
+    return net;
+}
+
+} // namespace
+
+std::vector<std::wstring> RecordingNetCommand::CommandLines() const
+{
+    std::vector<std::wstring> lines;
+    std::vector<RecordedCall> calls = NetCalls();
+    for (size_t i = 0; i < calls.size(); ++i)
+        lines.push_back(calls[i].commandLine);
     return lines;
 }
 
 std::vector<std::wstring> RecordingNetCommand::Records() const
 {
     std::vector<std::wstring> records;
-    std::vector<RecordedCall> calls = RecordedCalls();
-    for (size_t i = 0; i < calls.size(); ++i) {
-        if (EqualsIgnoreCase(calls[i].what.substr(0, calls[i].what.find(L';')), L"net.exe"))
-            records.push_back(calls[i].what);
-    }
+    std::vector<RecordedCall> calls = NetCalls();
+    for (size_t i = 0; i < calls.size(); ++i)
+        records.push_back(calls[i].what);
     return records;
 }
 
