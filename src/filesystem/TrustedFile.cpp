@@ -1,4 +1,5 @@
 #include "filesystem/TrustedFile.h"
+#include "filesystem/LoadScope.h"
 #include "filesystem/PathGuards.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
@@ -93,7 +94,8 @@ CTrustedFile::~CTrustedFile()
 BOOL CTrustedFile::Acquire(const wchar_t* path)
 {
     Release();
-    if (!path || !*path)
+    // Folders whose files no one may run refuse every file.
+    if (!path || !*path || IsLoadingSuspended())
         return FALSE;
     if (PathIsLink(path)) {
         LogRemoval(ActionRefused, KindFile, path, L"link");

@@ -57,6 +57,9 @@ void CUnInstallDlg::OnInitDialog()
     // Timed as stage -2 in the removal log.
     BeginStageTiming(-2);
     DetectInstalledProducts(this);
+    smtInstalled = IsSmtInstalled();
+    meetingAppsFound = IsMeetingAppInstalled(this);
+    remoteAccessFound = IsRemoteAccessInstalled(this);
     EndStageTiming();
 
     // Nothing of the suite found: Enter leaves instead of uninstalling.

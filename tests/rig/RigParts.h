@@ -17,5 +17,7 @@ extern const RigPart kMeetingInstallerRecordsPart;
 extern const RigPart kAgentInstallerRecordsPart;
 extern const RigPart kRegistrationsPart;
 extern const RigPart kAgentSettingsPart;
+extern const RigPart kLocationsPart;
+extern const RigPart kShortcutsPart;
 
 } // namespace rig
