@@ -1,0 +1,312 @@
+// The removal log of one unattended run of the whole rig against what the run
+// did: every trace of the suite that the run removed, queued or kept is named
+// in the log (a removed folder or key names everything below it), and
+// everything the log says was removed is gone.
+#include <gtest/gtest.h>
+#include "MachineSnapshot.h"
+#include "Rig.h"
+#include "ScenarioSupport.h"
+#include <msi.h>
+#include <map>
+#include <set>
+
+using namespace qxtest;
+using scenario::UninstallerRun;
+
+namespace {
+
+const wchar_t kUserHive[] = L"HKU\\S-1-5-21-0-0-0-1000";
+
+std::wstring Upper(std::wstring text)
+{
+    if (!text.empty())
+        CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
+bool StartsWith(const std::wstring& text, const std::wstring& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+void DropWow64Node(std::wstring* text)
+{
+    size_t node = text->find(L"\\WOW6432NODE");
+    if (node != std::wstring::npos)
+        text->erase(node, 12);
+}
+
+// A snapshot identity as a place: upper case, the current user's hive as
+// "HKCU", a value as "key\[name]", the 32-bit view's node dropped; services,
+// printers, products and the like by kind and name.
+std::wstring PlaceOfIdentity(const std::wstring& identity)
+{
+    size_t bar = identity.find(L'|');
+    std::wstring kind = identity.substr(0, bar);
+    std::wstring text = identity.substr(bar + 1);
+    if (kind == L"value") {
+        size_t last = text.rfind(L'|');
+        text = text.substr(0, last) + L"\\[" + text.substr(last + 1) + L"]";
+    } else if (kind == L"driver") {
+        kind += L"|";
+        text = text.substr(text.rfind(L'|') + 1);
+        text = kind + text;
+    } else if (kind != L"file" && kind != L"dir" && kind != L"key") {
+        text = kind + L"|" + text;
+    }
+    text = Upper(text);
+    if (StartsWith(text, Upper(kUserHive)))
+        text = L"HKCU" + text.substr(wcslen(kUserHive));
+    DropWow64Node(&text);
+    return text;
+}
+
+// What a log line names, in the spelling of PlaceOfIdentity.
+std::wstring PlaceOfLogged(const std::wstring& kind, const std::wstring& what)
+{
+    std::wstring text = Upper(what);
+    if (kind == L"key" || kind == L"value") {
+        if (StartsWith(text, L"HKLM(32)") || StartsWith(text, L"HKLM(64)"))
+            text = L"HKLM" + text.substr(8);
+        if (StartsWith(text, L"HKCR\\"))
+            text = L"HKLM\\SOFTWARE\\CLASSES\\" + text.substr(5);
+        DropWow64Node(&text);
+        return text;
+    }
+    if (kind == L"file" || kind == L"folder")
+        return text;
+    return Upper(kind) + L"|" + text;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    int chars = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), NULL, 0);
+    std::wstring out(chars, L'\0');
+    if (chars > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], chars);
+    return out;
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), NULL, 0, NULL, NULL);
+    std::string out(bytes, '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], bytes, NULL, NULL);
+    return out;
+}
+
+struct LoggedPlaces {
+    std::set<std::wstring> removed;  // removed, or scheduled at restart
+    std::set<std::wstring> named;    // named by any line
+};
+
+LoggedPlaces ReadLog(const std::string& log)
+{
+    LoggedPlaces places;
+    std::wstring text = Wide(log);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        start = end + 2;
+        std::vector<std::wstring> fields;
+        for (size_t from = 0;;) {
+            size_t tab = line.find(L'\t', from);
+            fields.push_back(line.substr(from, tab == std::wstring::npos ? std::wstring::npos : tab - from));
+            if (tab == std::wstring::npos)
+                break;
+            from = tab + 1;
+        }
+        if (fields.size() < 5 || fields[2] == L"timed" || fields[4].empty())
+            continue;
+        std::wstring place = PlaceOfLogged(fields[3], fields[4]);
+        places.named.insert(place);
+        if (fields[2] == L"removed")
+            places.removed.insert(place);
+    }
+    return places;
+}
+
+// A rig trace ("C:\\...", "HKLM\\key (32-bit view)", "HKLM\\key (64-bit view)
+// value name", "printer name", "driver name (environment)", "port name",
+// "service name") as a place.
+std::wstring PlaceOfTrace(const std::wstring& what)
+{
+    const wchar_t* kinds[] = {L"printer ", L"driver ", L"port ", L"service "};
+    for (const wchar_t* kind : kinds) {
+        if (StartsWith(what, kind)) {
+            std::wstring name = what.substr(wcslen(kind));
+            size_t environment = name.find(L" (");
+            if (environment != std::wstring::npos && name.back() == L')')
+                name.erase(environment);
+            return PlaceOfLogged(std::wstring(kind, wcslen(kind) - 1), name);
+        }
+    }
+    std::wstring text = what, value;
+    size_t valueAt = text.find(L" value ");
+    if (valueAt != std::wstring::npos) {
+        value = text.substr(valueAt + 7);
+        text.erase(valueAt);
+    }
+    const wchar_t* suffixes[] = {L" (32-bit view)", L" (64-bit view)"};
+    for (const wchar_t* suffix : suffixes) {
+        size_t at = text.find(suffix);
+        if (at != std::wstring::npos && at + wcslen(suffix) == text.size())
+            text.erase(at);
+    }
+    std::wstring place = PlaceOfLogged(L"key", text);
+    return value.empty() ? place : place + L"\\[" + Upper(value) + L"]";
+}
+
+// The spooler keeps a printer's and a driver's settings in keys of its own:
+// a removed printer or driver names them.
+std::wstring SpoolerPlace(const std::wstring& place)
+{
+    const std::wstring printers = L"HKLM\\SYSTEM\\CURRENTCONTROLSET\\CONTROL\\PRINT\\PRINTERS\\";
+    const std::wstring environments = L"HKLM\\SYSTEM\\CURRENTCONTROLSET\\CONTROL\\PRINT\\ENVIRONMENTS\\";
+    if (StartsWith(place, printers))
+        return L"PRINTER|" + place.substr(printers.size(), place.find(L'\\', printers.size()) - printers.size());
+    const std::wstring drivers = L"\\DRIVERS\\VERSION-3\\";
+    size_t at = place.find(drivers);
+    if (StartsWith(place, environments) && at != std::wstring::npos) {
+        size_t name = at + drivers.size();
+        return L"DRIVER|" + place.substr(name, place.find(L'\\', name) - name);
+    }
+    return L"";
+}
+
+bool NamedAtOrAbove(const std::set<std::wstring>& places, const std::wstring& place)
+{
+    std::wstring spooler = SpoolerPlace(place);
+    if (!spooler.empty() && places.count(spooler))
+        return true;
+    for (std::wstring prefix = place;;) {
+        if (places.count(prefix))
+            return true;
+        size_t cut = prefix.find_last_of(L"\\|");
+        if (cut == std::wstring::npos || cut == 0)
+            return false;
+        prefix.erase(cut);
+    }
+}
+
+// A place left behind is also accounted for when the log names something
+// below it: a folder or key stays because of what it still holds.
+bool NamedAtOrBelow(const std::set<std::wstring>& places, const std::wstring& place)
+{
+    std::set<std::wstring>::const_iterator below = places.lower_bound(place + L"\\");
+    return NamedAtOrAbove(places, place)
+           || (below != places.end() && StartsWith(*below, place + L"\\"));
+}
+
+// The suite's entries of a snapshot: at or below a trace that the rig lists
+// and that is no canary, and not at or below a canary.
+struct SuiteTraces {
+    std::set<std::wstring> traces;
+    std::set<std::wstring> canaries;
+    bool Holds(const std::wstring& place) const
+    {
+        return NamedAtOrAbove(traces, place) && !NamedAtOrAbove(canaries, place);
+    }
+};
+
+// The suite's places after the installation, split by what the run did.
+struct RunEffect {
+    std::set<std::wstring> gone;
+    std::set<std::wstring> left;
+};
+
+RunEffect EffectOfRun(const inventory::Snapshot& installed, const inventory::Snapshot& afterRun,
+                      const SuiteTraces& suite)
+{
+    RunEffect effect;
+    for (inventory::Snapshot::const_iterator it = installed.begin(); it != installed.end(); ++it) {
+        std::wstring place = PlaceOfIdentity(it->first);
+        if (inventory::IsChurn(it->first) || !suite.Holds(place))
+            continue;
+        if (afterRun.count(it->first))
+            effect.left.insert(place);
+        else
+            effect.gone.insert(place);
+    }
+    return effect;
+}
+
+// The key files of the installed products' components, each with its
+// product: Windows Installer removes them with the product, and the log
+// names the product.
+std::map<std::wstring, std::wstring> InstallerKeyFiles()
+{
+    std::map<std::wstring, std::wstring> products;
+    wchar_t component[39];
+    for (DWORD c = 0; MsiEnumComponentsW(c, component) == ERROR_SUCCESS; ++c) {
+        wchar_t product[39];
+        for (DWORD p = 0; MsiEnumClientsW(component, p, product) == ERROR_SUCCESS; ++p) {
+            wchar_t path[MAX_PATH];
+            DWORD chars = MAX_PATH;
+            if (MsiGetComponentPathW(product, component, path, &chars) == INSTALLSTATE_LOCAL)
+                products[Upper(path)] = PlaceOfLogged(L"product", product);
+        }
+    }
+    return products;
+}
+
+class RemovalLogScenario : public ::testing::Test {
+protected:
+    void TearDown() override { SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL); }
+};
+
+TEST_F(RemovalLogScenario, TheLogOfAFullRunNamesWhatTheRunDidAndNothingElseAsRemoved)
+{
+    ASSERT_TRUE(rig::InstallAll());
+    SuiteTraces suite;
+    for (const rig::Trace& trace : rig::Inventory()) {
+        if (trace.present)
+            (trace.canary ? suite.canaries : suite.traces).insert(PlaceOfTrace(trace.what));
+    }
+    inventory::Snapshot installed = inventory::TakeSnapshot();
+    std::map<std::wstring, std::wstring> keyFiles = InstallerKeyFiles();
+
+    const std::wstring logPath = TestBinFile(L"full-run-removal-log.txt");
+    DeleteFileW(logPath.c_str());
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", logPath.c_str());
+    UninstallerRun run;
+    HWND prompt = run.FinishUnattended(L"v_meet", 20000);
+    if (prompt)
+        PressButton(prompt, 2);
+    ASSERT_TRUE(run.Wait(20000));
+    inventory::Snapshot afterRun = inventory::TakeSnapshot();
+    std::string log = ReadTextFile(logPath);
+    ASSERT_FALSE(log.empty());
+
+    LoggedPlaces logged = ReadLog(log);
+    RunEffect effect = EffectOfRun(installed, afterRun, suite);
+    ASSERT_FALSE(effect.gone.empty());
+
+    std::wstring unnamedGone, unnamedLeft, removedButThere;
+    for (const std::wstring& place : effect.gone) {
+        std::map<std::wstring, std::wstring>::const_iterator product = keyFiles.find(place);
+        if (!NamedAtOrAbove(logged.removed, place)
+            && (product == keyFiles.end() || !logged.removed.count(product->second)))
+            unnamedGone += place + L"\n";
+    }
+    for (const std::wstring& place : effect.left) {
+        if (!NamedAtOrBelow(logged.named, place))
+            unnamedLeft += place + L"\n";
+    }
+    std::set<std::wstring> present;
+    for (inventory::Snapshot::const_iterator it = afterRun.begin(); it != afterRun.end(); ++it)
+        present.insert(PlaceOfIdentity(it->first));
+    for (const std::wstring& place : logged.removed) {
+        if (present.count(place))
+            removedButThere += place + L"\n";
+    }
+    EXPECT_TRUE(unnamedGone.empty()) << "gone, but no removal in the log names it:\n" << Utf8(unnamedGone);
+    EXPECT_TRUE(unnamedLeft.empty()) << "left, and the log names it nowhere:\n" << Utf8(unnamedLeft);
+    EXPECT_TRUE(removedButThere.empty()) << "the log says removed, but it is there:\n" << Utf8(removedButThere);
+}
+
+} // namespace
