@@ -50,6 +50,11 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePas
 
     BOOL result = FALSE;
     wchar_t child[kChildChars];
+    // The tests read the upper-case copy; the entry is acted on as listed.
+    // Under Wine a path whose case differs from the listing's is found by
+    // reading its folder, which for every entry of a large folder would
+    // make the walk quadratic.
+    wchar_t upperChild[kChildChars];
     // Every entry, the first one included, goes through the same tests: the
     // first is normally "." but need not be, and "." and ".." are skipped
     // wherever the listing puts them. The level's time window starts after
@@ -64,13 +69,14 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePas
             LogRemovalEntry(ActionKept, kind == TreeEntryFolder ? KindFolder : KindFile, folder, entry.cFileName,
                             L"path too long");
         if (fitted) {
-            UppercaseAscii(child);
-            BOOL connect = wcsstr(child, L"CONNECT") != NULL;
+            BoundedCopy(upperChild, kChildChars, child);
+            UppercaseAscii(upperChild);
+            BOOL connect = wcsstr(upperChild, L"CONNECT") != NULL;
             if (connect && pass == PassDelete)
                 LogRemoval(ActionKept, kind == TreeEntryFolder ? KindFolder : KindFile, child, L"CONNECT");
             switch (kind) {
             case TreeEntryFolder:
-                if (mode == KeepBrandFolders && EndsWithBrandFolder(child))
+                if (mode == KeepBrandFolders && EndsWithBrandFolder(upperChild))
                     result = WalkTree(dlg, child, KeepBrandFolders, pass, FALSE);
                 else if (!connect)
                     result = WalkTree(dlg, child, RemoveWhole, pass, FALSE);

@@ -17,13 +17,6 @@ namespace {
 
 const wchar_t kUserHive[] = L"HKU\\S-1-5-21-0-0-0-1000";
 
-std::wstring Upper(std::wstring text)
-{
-    if (!text.empty())
-        CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
-    return text;
-}
-
 bool StartsWith(const std::wstring& text, const std::wstring& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -54,8 +47,8 @@ std::wstring PlaceOfIdentity(const std::wstring& identity)
     } else if (kind != L"file" && kind != L"dir" && kind != L"key") {
         text = kind + L"|" + text;
     }
-    text = Upper(text);
-    if (StartsWith(text, Upper(kUserHive)))
+    text = ToUpperAscii(text);
+    if (StartsWith(text, ToUpperAscii(kUserHive)))
         text = L"HKCU" + text.substr(wcslen(kUserHive));
     DropWow64Node(&text);
     return text;
@@ -64,7 +57,7 @@ std::wstring PlaceOfIdentity(const std::wstring& identity)
 // What a log line names, in the spelling of PlaceOfIdentity.
 std::wstring PlaceOfLogged(const std::wstring& kind, const std::wstring& what)
 {
-    std::wstring text = Upper(what);
+    std::wstring text = ToUpperAscii(what);
     if (kind == L"key" || kind == L"value") {
         if (StartsWith(text, L"HKLM(32)") || StartsWith(text, L"HKLM(64)"))
             text = L"HKLM" + text.substr(8);
@@ -75,25 +68,7 @@ std::wstring PlaceOfLogged(const std::wstring& kind, const std::wstring& what)
     }
     if (kind == L"file" || kind == L"folder")
         return text;
-    return Upper(kind) + L"|" + text;
-}
-
-std::wstring Wide(const std::string& text)
-{
-    int chars = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), NULL, 0);
-    std::wstring out(chars, L'\0');
-    if (chars > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], chars);
-    return out;
-}
-
-std::string Utf8(const std::wstring& text)
-{
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), NULL, 0, NULL, NULL);
-    std::string out(bytes, '\0');
-    if (bytes > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], bytes, NULL, NULL);
-    return out;
+    return ToUpperAscii(kind) + L"|" + text;
 }
 
 struct LoggedPlaces {
@@ -104,7 +79,7 @@ struct LoggedPlaces {
 LoggedPlaces ReadLog(const std::string& log)
 {
     LoggedPlaces places;
-    std::wstring text = Wide(log);
+    std::wstring text = FromUtf8(log);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find(L"\r\n", start);
@@ -158,7 +133,7 @@ std::wstring PlaceOfTrace(const std::wstring& what)
             text.erase(at);
     }
     std::wstring place = PlaceOfLogged(L"key", text);
-    return value.empty() ? place : place + L"\\[" + Upper(value) + L"]";
+    return value.empty() ? place : place + L"\\[" + ToUpperAscii(value) + L"]";
 }
 
 // The spooler keeps a printer's and a driver's settings in keys of its own:
@@ -248,7 +223,7 @@ std::map<std::wstring, std::wstring> InstallerKeyFiles()
             wchar_t path[MAX_PATH];
             DWORD chars = MAX_PATH;
             if (MsiGetComponentPathW(product, component, path, &chars) == INSTALLSTATE_LOCAL)
-                products[Upper(path)] = PlaceOfLogged(L"product", product);
+                products[ToUpperAscii(path)] = PlaceOfLogged(L"product", product);
         }
     }
     return products;
@@ -304,9 +279,9 @@ TEST_F(RemovalLogScenario, TheLogOfAFullRunNamesWhatTheRunDidAndNothingElseAsRem
         if (present.count(place))
             removedButThere += place + L"\n";
     }
-    EXPECT_TRUE(unnamedGone.empty()) << "gone, but no removal in the log names it:\n" << Utf8(unnamedGone);
-    EXPECT_TRUE(unnamedLeft.empty()) << "left, and the log names it nowhere:\n" << Utf8(unnamedLeft);
-    EXPECT_TRUE(removedButThere.empty()) << "the log says removed, but it is there:\n" << Utf8(removedButThere);
+    EXPECT_TRUE(unnamedGone.empty()) << "gone, but no removal in the log names it:\n" << ToUtf8(unnamedGone);
+    EXPECT_TRUE(unnamedLeft.empty()) << "left, and the log names it nowhere:\n" << ToUtf8(unnamedLeft);
+    EXPECT_TRUE(removedButThere.empty()) << "the log says removed, but it is there:\n" << ToUtf8(removedButThere);
 }
 
 } // namespace

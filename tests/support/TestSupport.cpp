@@ -143,6 +143,24 @@ std::wstring ToUpperAscii(std::wstring text)
     return text;
 }
 
+std::wstring FromUtf8(const std::string& text)
+{
+    int chars = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), NULL, 0);
+    std::wstring out(chars, L'\0');
+    if (chars > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], chars);
+    return out;
+}
+
+std::string ToUtf8(const std::wstring& text)
+{
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), NULL, 0, NULL, NULL);
+    std::string out(bytes, '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], bytes, NULL, NULL);
+    return out;
+}
+
 bool IsBraceGuid(const std::wstring& text)
 {
     if (text.size() != 38 || text[0] != L'{' || text[37] != L'}')

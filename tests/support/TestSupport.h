@@ -41,6 +41,9 @@ private:
 
 std::wstring ShortPath(const std::wstring& path);
 std::wstring ToUpperAscii(std::wstring text);
+// UTF-8 text as wide text and back.
+std::wstring FromUtf8(const std::string& text);
+std::string ToUtf8(const std::wstring& text);
 // TRUE for exactly a GUID in braces: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", hexadecimal digits.
 bool IsBraceGuid(const std::wstring& text);
 
