@@ -15,6 +15,7 @@ import subprocess
 import sys
 
 STAGE_NAMES = {
+    -2: "detection",
     -1: "installer pass",
     0: "0 stop agent",
     1: "1 agent folders",
@@ -111,7 +112,7 @@ def main():
             exps.append("–" if e is None else f"{e:.2f}")
         lines.append(f"| {STAGE_NAMES.get(st, st)} | " + " | ".join(cells) + " | " + ", ".join(exps) + " |")
     lines.append("")
-    lines.append("| scale | uninstaller work | prescribed waits | start-up, detection and timer periods | "
+    lines.append("| scale | uninstaller work | prescribed waits | start-up and timer periods | "
                  "plain remover | ratio work / plain | peak memory (KiB) | left behind |")
     lines.append("|---|---|---|---|---|---|---|---|")
     tsv = ["scale\tstage\twall_ms\tcpu_ms\twait_ms"]
