@@ -7,7 +7,8 @@
 # of each stage with size.
 #   scripts/bench.sh [SCALE...]     default scales: 1 10 50
 # Scale s means 1000*s files in the suite's folders, 100*s file values in the
-# install records, 10*s other vendors' Installer products and 200*s keys below
+# install records, 10*s other vendors' Installer products (and s of the suite's
+# own, sharing their components) and 200*s keys below
 # the suite's vendor key. Results: build/bench/report.md, report.tsv, bench.png.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -93,7 +93,7 @@ def main():
     lines = ["# Removal benchmark", ""]
     lines.append("Scale s: 1000·s files in the suite's folders, 100·s file values in the install records "
                  "(every tenth listed by records of both sides, which keep it), 10·s other vendors' Installer "
-                 "products, 200·s keys below the suite's vendor key. Times in milliseconds; *work* is a stage's "
+                 "products and s of the suite's own, 200·s keys below the suite's vendor key. Times in milliseconds; *work* is a stage's "
                  "wall time less the waits the removal prescribes (grace periods, the agent wait).")
     lines.append("")
     header = "| stage | " + " | ".join(f"s={r['scale']} wall / cpu / wait" for r in rows) + " | growth exponent |"

@@ -99,7 +99,12 @@ void QueueDeferredDeletion(CUnInstallDlg* dlg, const wchar_t* path)
 
 BOOL DeleteInstalledFile(CUnInstallDlg* dlg, const wchar_t* path)
 {
-    if (!dlg || !path)
+    return DeleteInstalledFileQueuedAs(dlg, path, path);
+}
+
+BOOL DeleteInstalledFileQueuedAs(CUnInstallDlg* dlg, const wchar_t* path, const wchar_t* queuedForm)
+{
+    if (!dlg || !path || !queuedForm)
         return FALSE;
     if (IsOwnProgramFile(dlg, path)) {
         LogRemoval(ActionKept, KindFile, path, L"own program");
@@ -131,6 +136,6 @@ BOOL DeleteInstalledFile(CUnInstallDlg* dlg, const wchar_t* path)
     // when it is empty.
     if (!link && IsFolder(path) && RemoveDirectoryW(path))
         LogRemoval(ActionRemoved, KindFolder, path);
-    QueueDeferredDeletion(dlg, path);
+    QueueDeferredDeletion(dlg, queuedForm);
     return FALSE;
 }

@@ -13,6 +13,8 @@ class CUnInstallDlg;
 // access denied or a sharing violation is queued; a folder reaching here is
 // removed when empty and queued in any case.
 BOOL DeleteInstalledFile(CUnInstallDlg* dlg, const wchar_t* path);
+// The same, queueing queuedForm (another spelling of path) when path must wait.
+BOOL DeleteInstalledFileQueuedAs(CUnInstallDlg* dlg, const wchar_t* path, const wchar_t* queuedForm);
 
 // Appends a copy of path to pendingDeletions unless it is already there (any case).
 void QueueDeferredDeletion(CUnInstallDlg* dlg, const wchar_t* path);

@@ -33,7 +33,8 @@ BOOL PassesGuard(const wchar_t* folder, TreePass pass)
     return pass == PassDelete && ResolvedPathContains(copy, L"CONFLICT");
 }
 
-BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass, BOOL topLevel);
+BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedForm, TreeMode mode, TreePass pass,
+              BOOL topLevel);
 
 // Lists one held level and acts on each entry. Returns the result of the last call made.
 BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass)
@@ -50,10 +51,11 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePas
 
     BOOL result = FALSE;
     wchar_t child[kChildChars];
-    // The tests read the upper-case copy; the entry is acted on as listed.
-    // Under Wine a path whose case differs from the listing's is found by
-    // reading its folder, which for every entry of a large folder would
-    // make the walk quadratic.
+    // The tests read the upper-case copy, and an entry that must wait for the
+    // restart is queued in it; the entry itself is acted on as listed: under
+    // Wine a path whose case differs from the listing's is found by reading
+    // its folder, which for every entry of a large folder made the walk
+    // quadratic.
     wchar_t upperChild[kChildChars];
     // Every entry, the first one included, goes through the same tests: the
     // first is normally "." but need not be, and "." and ".." are skipped
@@ -77,20 +79,20 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePas
             switch (kind) {
             case TreeEntryFolder:
                 if (mode == KeepBrandFolders && EndsWithBrandFolder(upperChild))
-                    result = WalkTree(dlg, child, KeepBrandFolders, pass, FALSE);
+                    result = WalkTree(dlg, child, upperChild, KeepBrandFolders, pass, FALSE);
                 else if (!connect)
-                    result = WalkTree(dlg, child, RemoveWhole, pass, FALSE);
+                    result = WalkTree(dlg, child, upperChild, RemoveWhole, pass, FALSE);
                 break;
             case TreeEntryLink:
                 // The link itself may go; what it points to is never entered.
                 if (pass == PassDelete && !connect)
-                    result = DeleteInstalledFile(dlg, child);
+                    result = DeleteInstalledFileQueuedAs(dlg, child, upperChild);
                 break;
             case TreeEntryFile:
                 if (pass == PassUnregister)
                     result = UnregisterInstalledFile(dlg, child);
                 else if (!connect)
-                    result = DeleteInstalledFile(dlg, child);
+                    result = DeleteInstalledFileQueuedAs(dlg, child, upperChild);
                 break;
             case TreeEntrySkip:
                 break;
@@ -111,7 +113,10 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePas
     return result;
 }
 
-BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass, BOOL topLevel)
+// queuedForm is the spelling in which folder is queued for restart: the
+// upper-case copy below the top level, as the tests read it.
+BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedForm, TreeMode mode, TreePass pass,
+              BOOL topLevel)
 {
     if (!folder)
         return FALSE;
@@ -141,7 +146,7 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass
         level.Close();
         // A folder that is itself a link may go as a link.
         if (pass == PassDelete && mode == RemoveWhole)
-            return DeleteInstalledFile(dlg, folder);
+            return DeleteInstalledFileQueuedAs(dlg, folder, queuedForm);
         if (pass == PassDelete)
             LogRemoval(ActionKept, KindFolder, folder, L"link");
         return FALSE;
@@ -159,7 +164,7 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass
         return result;
     }
 
-    result = DeleteInstalledFile(dlg, folder);
+    result = DeleteInstalledFileQueuedAs(dlg, folder, queuedForm);
     DWORD attributes = GetFileAttributesW(folder);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
         && RemoveDirectoryW(folder))
@@ -195,12 +200,12 @@ void MoveCurrentDirectoryOutOfTrees()
 
 BOOL DeleteFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode)
 {
-    return WalkTree(dlg, folder, mode, PassDelete, TRUE);
+    return WalkTree(dlg, folder, folder, mode, PassDelete, TRUE);
 }
 
 void UnregisterFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode)
 {
-    WalkTree(dlg, folder, mode, PassUnregister, TRUE);
+    WalkTree(dlg, folder, folder, mode, PassUnregister, TRUE);
 }
 
 void RemoveFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode)

@@ -6,12 +6,18 @@
 //     VALUES    file values in the install records: sets of one "500" record and
 //               one "319" record; every tenth file is listed by both and stays
 //     PRODUCTS  other vendors' Windows Installer products with their per-machine
-//               data and five components each, which must stay
+//               data and five components each, which must stay; and one in ten
+//               as many of the suite's own products under the suite's first
+//               upgrade code, each also a client of another product's component:
+//               the suite's records go, the component stays
 //     KEYS      keys below the suite's vendor key, nine in ten under
 //               HKEY_LOCAL_MACHINE (32-bit view), one in ten under HKEY_CURRENT_USER
 //   benchgen check
 //     prints "left N of M; queued Q; kept K of L" and the first leftovers
 #include "BenchManifest.h"
+#include "InstallerRecordWriter.h"
+#include "registry/PackedGuid.h"
+#include "suitedata/SuiteData.h"
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -144,6 +150,22 @@ int Generate(unsigned files, unsigned values, unsigned products, unsigned keys)
                 manifest.push_back(Entry{L"keepkey", L"HKLM64", component});
         }
     }
+
+    // The suite's own products, written as the installer writes them.
+    wchar_t upgrade[kPackedGuidChars + 1];
+    ok = BracedGuidToPacked(g_msiUpgradeCodes[0], upgrade) && ok;
+    for (unsigned q = 0; q < products / 10; ++q) {
+        std::wstring product = PackedCode(3, q);
+        ok = rig::WriteAdvertisedProduct(rig::MachineAdvertiseStore, product, upgrade) && ok;
+        ok = rig::WriteUserDataProduct(rig::kMachineSid, product) && ok;
+        ok = rig::WriteComponentClient(rig::kMachineSid, PackedCode(2, q * 5), product) && ok;
+        const std::wstring advertised = L"Software\\Classes\\Installer\\";
+        manifest.push_back(Entry{L"key", L"HKLM64", rig::UserDataPath(rig::kMachineSid, L"Products\\" + product)});
+        manifest.push_back(Entry{L"key", L"HKLM64", advertised + L"Products\\" + product});
+        manifest.push_back(Entry{L"key", L"HKLM64", advertised + L"Features\\" + product});
+    }
+    if (products >= 10)
+        manifest.push_back(Entry{L"key", L"HKLM64", std::wstring(L"Software\\Classes\\Installer\\UpgradeCodes\\") + upgrade});
 
     // Keys below the suite's vendor key.
     for (unsigned k = 0; k < keys; ++k) {
