@@ -15,5 +15,6 @@ extern const RigPart kClientEntriesPart;
 extern const RigPart kInstallerRecordsPart;
 extern const RigPart kMeetingInstallerRecordsPart;
 extern const RigPart kAgentInstallerRecordsPart;
+extern const RigPart kCanariesPart;
 
 } // namespace rig
