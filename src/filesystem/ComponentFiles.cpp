@@ -1,10 +1,137 @@
 #include "filesystem/ComponentFiles.h"
+#include "filesystem/ComRegistration.h"
+#include "filesystem/FileDeletion.h"
+#include "filesystem/TrustedFile.h"
+#include "suitedata/ComponentNames.h"
+#include "util/BoundedText.h"
+#include "util/Owners.h"
+#include "util/SystemFolder.h"
 #include "wizard/UnInstallDlg.h"
+#include <wchar.h>
+
+namespace {
+
+const int kPluginPathChars = 512;
+const int kComponentPathChars = 256;
+const int kToolPathChars = 256;
+const int kShortPathChars = 256;
+const int kToolCommandChars = 1024;
+
+BOOL IsDownloadCache(const wchar_t* folder)
+{
+    return wcsstr(folder, L"Down") || (wcsstr(folder, L"down") && !wcsstr(folder, L"319"));
+}
+
+void DeleteComponent(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* name)
+{
+    wchar_t path[kComponentPathChars];
+    if (JoinPath(path, kComponentPathChars, folder, name))
+        DeleteInstalledFile(dlg, path);
+}
+
+enum PluginDeletion {
+    PluginDeleted,
+    PluginLocked,       // refused with access denied or a sharing violation: queued
+    PluginNotDeleted,   // any other failure, a missing file among them
+};
+
+PluginDeletion DeletePluginDll(CUnInstallDlg* dlg, const wchar_t* path)
+{
+    if (DeleteInstalledFile(dlg, path))
+        return PluginDeleted;
+    // The deletion queues exactly the files it was refused; a missing one is not queued.
+    if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES && IsQueuedForDeletion(dlg, path))
+        return PluginLocked;
+    return PluginNotDeleted;
+}
+
+BOOL BuildToolCommand(wchar_t* command, const wchar_t* tool, const wchar_t* dll)
+{
+    // Both paths quoted: a path with spaces must stay one argument.
+    return BoundedCopy(command, kToolCommandChars, L"\"") && BoundedAppend(command, kToolCommandChars, tool)
+           && BoundedAppend(command, kToolCommandChars, L"\" /s \"")
+           && BoundedAppend(command, kToolCommandChars, dll) && BoundedAppend(command, kToolCommandChars, L"\"");
+}
+
+} // namespace
 
 void RemoveComponentFiles(CUnInstallDlg* dlg, const wchar_t* folder)
 {
+    if (!dlg || !folder || !*folder)
+        return;
+    BOOL downloadCache = IsDownloadCache(folder);
+    wchar_t plugin[kPluginPathChars];
+    if (JoinPath(plugin, kPluginPathChars, folder, g_pluginDllFile)) {
+        if (downloadCache)
+            UnregisterComServer(plugin);
+        switch (DeletePluginDll(dlg, plugin)) {
+        case PluginDeleted:
+            if (downloadCache)
+                dlg->pluginDllRemoved = TRUE;
+            DeleteComponent(dlg, folder, g_pluginInfFile);
+            break;
+        case PluginLocked:
+            // The browser that holds it keeps a working plug-in until it lets go.
+            if (downloadCache)
+                RegisterComServer(plugin);
+            dlg->pluginDllRemoved = FALSE;
+            break;
+        case PluginNotDeleted:
+            DeleteComponent(dlg, folder, g_pluginInfFile);
+            break;
+        }
+    }
+
+    wchar_t boot[kComponentPathChars];
+    if (JoinPath(boot, kComponentPathChars, folder, g_bootDllFile)) {
+        UnregisterComServer(boot);
+        DeleteInstalledFile(dlg, boot);
+    }
+    for (int i = 0; i < g_pluginCompanionFileCount; ++i)
+        DeleteComponent(dlg, folder, g_pluginCompanionFiles[i]);
+    for (int i = 0; i < g_commonComponentFileCount; ++i)
+        DeleteComponent(dlg, folder, g_commonComponentFiles[i]);
 }
 
 void RegisterComServer(const wchar_t* path)
 {
+    if (!path || !*path)
+        return;
+    // Held until the tool has ended, so that the file cannot be swapped meanwhile.
+    CTrustedFile dll;
+    if (!dll.Acquire(path))
+        return;
+    CLibrary library(LoadLibraryW(path));
+    if (!library.IsLoaded())
+        return;
+    typedef HRESULT(STDAPICALLTYPE * RegistrationFn)();
+    RegistrationFn registerServer =
+        reinterpret_cast<RegistrationFn>(GetProcAddress(library.Get(), "DllRegisterServer"));
+    if (registerServer)
+        registerServer();
+    library.Free();
+
+    wchar_t shortPath[kShortPathChars];
+    DWORD length = GetShortPathNameW(path, shortPath, kShortPathChars);
+    if (length == 0 || length >= static_cast<DWORD>(kShortPathChars))
+        return;
+    wchar_t tool[kToolPathChars];
+    if (!GetSystemFilePath(L"regsvr32.exe", tool, kToolPathChars))
+        return;
+    CTrustedFile trustedTool;
+    if (!trustedTool.Acquire(tool))
+        return;
+    wchar_t command[kToolCommandChars];
+    if (!BuildToolCommand(command, tool, shortPath))
+        return;
+    STARTUPINFOW startup;
+    ZeroMemory(&startup, sizeof(startup));
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started;
+    ZeroMemory(&started, sizeof(started));
+    if (!CreateProcessW(tool, command, NULL, NULL, FALSE, CREATE_NO_WINDOW, NULL, NULL, &startup, &started))
+        return;
+    CHandleOwner process(started.hProcess);
+    CHandleOwner thread(started.hThread);
+    WaitForSingleObject(process.Get(), INFINITE);
 }

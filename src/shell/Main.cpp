@@ -4,13 +4,21 @@
 #include "shell/EntryFlow.h"
 #include "shell/ProcessHardening.h"
 #include "util/RemovalLog.h"
+#include "util/TraceLibrary.h"
+#include "util/WinInetBinding.h"
+#include "util/unurl/UrlMgr.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)
 {
     EnableRedirectionGuard();
     OpenRemovalLog();
+    LoadTraceLibrary();
     RunProgram(instance, commandLine);
     ReleaseProcessLookup();
+    // The request service goes before the libraries it calls into.
+    g_UrlMgr.Shutdown();
+    UnbindWinInet();
+    UnloadTraceLibrary();
     CloseRemovalLog();
     return 0;
 }

@@ -1,7 +1,8 @@
 // Rig part "office": the document add-in's PowerPoint keys ("ZenqoPD") under
 // several Office versions of the current user, one of them with a subkey of
-// its own (it loses its values and stays), and another vendor's add-in beside
-// them as a canary.
+// its own (it loses its values and stays: its version lies beyond the fixed
+// versions 8.0 to 12.0 whose add-in trees the registration clean-up deletes
+// whole), and another vendor's add-in beside them as a canary.
 // Rig part "client-entries": per-user copies of the suite's Add/Remove
 // Programs entry, under the current user and under the loaded default profile
 // (HKEY_USERS ".DEFAULT"); the machine-wide entry comes with the uninstaller.
@@ -16,7 +17,7 @@ namespace {
 const wchar_t kOfficeName[] = L"office";
 const wchar_t kEntriesName[] = L"client-entries";
 const wchar_t* const kVersions[] = {L"11.0", L"12.0", L"14.0", L"16.0"};
-const wchar_t kVersionWithSubkey[] = L"12.0";
+const wchar_t kVersionWithSubkey[] = L"14.0";
 const wchar_t kEntry[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NorvalinkMeetingClient";
 const wchar_t kDefaultProfile[] = L".DEFAULT\\";
 

@@ -17,6 +17,7 @@ const std::vector<RigPart>& RigParts()
         parts.push_back(kInstallerRecordsPart);
         parts.push_back(kMeetingInstallerRecordsPart);
         parts.push_back(kAgentInstallerRecordsPart);
+        parts.push_back(kRegistrationsPart);
         parts.push_back(kCanariesPart);
     }
     return parts;

@@ -15,6 +15,7 @@ extern const RigPart kClientEntriesPart;
 extern const RigPart kInstallerRecordsPart;
 extern const RigPart kMeetingInstallerRecordsPart;
 extern const RigPart kAgentInstallerRecordsPart;
+extern const RigPart kRegistrationsPart;
 extern const RigPart kCanariesPart;
 
 } // namespace rig

@@ -95,7 +95,7 @@ TEST_F(SystemCleanup, Windows7RemovesPrinterPathEntriesAddinsAndEntries)
     EXPECT_TRUE(log.Has("removed", "port", rig::kDocumentPrinterPort));
     EXPECT_TRUE(log.Has("removed", "path-entry", L"Path: " + rig::AgentPathEntries()));
     EXPECT_TRUE(log.Has("removed", "key", L"HKU\\.DEFAULT\\" + kEntry));
-    EXPECT_TRUE(log.Has("kept", "key", L"HKCU\\Software\\Microsoft\\Office\\12.0\\PowerPoint\\AddIns\\ZenqoPD",
+    EXPECT_TRUE(log.Has("kept", "key", L"HKCU\\Software\\Microsoft\\Office\\14.0\\PowerPoint\\AddIns\\ZenqoPD",
                         "holds subkeys"));
 
     ExpectNoSuiteTraceLeft();

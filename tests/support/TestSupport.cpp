@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include <stdio.h>
+#include <wctype.h>
 
 namespace qxtest {
 
@@ -139,6 +140,18 @@ std::wstring ToUpperAscii(std::wstring text)
             text[i] = static_cast<wchar_t>(text[i] - L'a' + L'A');
     }
     return text;
+}
+
+bool IsBraceGuid(const std::wstring& text)
+{
+    if (text.size() != 38 || text[0] != L'{' || text[37] != L'}')
+        return false;
+    for (size_t i = 1; i < 37; ++i) {
+        bool hyphenPlace = i == 9 || i == 14 || i == 19 || i == 24;
+        if (hyphenPlace ? text[i] != L'-' : !iswxdigit(text[i]))
+            return false;
+    }
+    return true;
 }
 
 // ---- registry -----------------------------------------------------------------
@@ -424,6 +437,18 @@ void BackgroundProcess::Kill()
     CloseHandle(process);
     process = NULL;
     id = 0;
+}
+
+HeldLibrary::HeldLibrary(const std::wstring& path) : held(false)
+{
+    const wchar_t eventName[] = L"QxTestLibraryHeld";
+    HANDLE ready = CreateEventW(NULL, TRUE, FALSE, eventName);
+    if (!ready)
+        return;
+    ResetEvent(ready);
+    held = holder.Start(Quote(TestBinFile(L"dllholder.exe")) + L" " + Quote(path) + L" " + eventName)
+           && WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
+    CloseHandle(ready);
 }
 
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)

@@ -41,6 +41,8 @@ private:
 
 std::wstring ShortPath(const std::wstring& path);
 std::wstring ToUpperAscii(std::wstring text);
+// TRUE for exactly a GUID in braces: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", hexadecimal digits.
+bool IsBraceGuid(const std::wstring& text);
 
 // ---- registry -------------------------------------------------------------
 
@@ -91,6 +93,17 @@ private:
     BackgroundProcess& operator=(const BackgroundProcess&);
     HANDLE process;
     DWORD id;
+};
+
+// Holds a DLL loaded in a helper process (dllholder.exe) until the object
+// goes: the file is mapped as an image, the lock a program holds on a DLL in use.
+class HeldLibrary {
+public:
+    explicit HeldLibrary(const std::wstring& path);
+    bool IsHeld() const { return held; }
+private:
+    BackgroundProcess holder;
+    bool held;
 };
 
 // Polls condition every 10 ms until it holds or timeoutMs passes.

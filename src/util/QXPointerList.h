@@ -1,0 +1,57 @@
+#pragma once
+// A FIFO list of pointers, not synchronised: its owners lock around it. It
+// owns its nodes, never the items.
+#include <windows.h>
+#include <new>
+
+class CQXPointerList {
+public:
+    CQXPointerList() : head(NULL), tail(NULL) {}
+    ~CQXPointerList()
+    {
+        while (PopFront()) {
+        }
+    }
+
+    // FALSE when no node can be allocated (the item is not listed).
+    BOOL PushBack(void* item)
+    {
+        Node* node = new (std::nothrow) Node;
+        if (!node)
+            return FALSE;
+        node->item = item;
+        node->next = NULL;
+        if (tail)
+            tail->next = node;
+        else
+            head = node;
+        tail = node;
+        return TRUE;
+    }
+
+    // The front item, or NULL when the list is empty.
+    void* PopFront()
+    {
+        Node* node = head;
+        if (!node)
+            return NULL;
+        head = node->next;
+        if (!head)
+            tail = NULL;
+        void* item = node->item;
+        delete node;
+        return item;
+    }
+
+    BOOL IsEmpty() const { return head == NULL; }
+
+private:
+    CQXPointerList(const CQXPointerList&);
+    CQXPointerList& operator=(const CQXPointerList&);
+    struct Node {
+        void* item;
+        Node* next;
+    };
+    Node* head;
+    Node* tail;
+};

@@ -1,0 +1,192 @@
+// The suite's known component files in a folder, and the browser plug-in's
+// unregistration, deletion and re-registration, on the prefix's real files
+// with a recording stand-in for the plug-in.
+#include <gtest/gtest.h>
+#include <memory>
+#include "FsTestSupport.h"
+#include "filesystem/ComponentFiles.h"
+#include "suitedata/ComponentNames.h"
+#include "wizard/UnInstallDlg.h"
+
+using namespace qxtest;
+using namespace fstest;
+
+namespace {
+
+enum PluginFixture {
+    NoPlugin,
+    FreePlugin,
+    LockedPlugin,
+};
+
+struct PluginCase {
+    const char* name;
+    const wchar_t* folder;      // below the scratch folder
+    PluginFixture plugin;
+    BOOL removedBefore;         // pluginDllRemoved before the call
+    bool unregistered;
+    bool registeredAgain;       // in process and through the registration tool
+    bool pluginStays;
+    bool infStays;
+    BOOL removedAfter;
+};
+
+const PluginCase kPluginCases[] = {
+    {"FreeInTheDownloadCacheGoesAndIsRecorded", L"Downloaded Program Files", FreePlugin, FALSE,
+     true, false, false, false, TRUE},
+    {"LockedInTheDownloadCacheIsRegisteredAgain", L"Downloaded Program Files", LockedPlugin, TRUE,
+     true, true, true, true, FALSE},
+    {"LowerCaseDownloadFolderIsACacheToo", L"Browser\\download", FreePlugin, FALSE,
+     true, false, false, false, TRUE},
+    {"AgentDownloadFolderDeletesWithoutUnregistering", L"Browser\\download\\319", FreePlugin, TRUE,
+     false, false, false, false, TRUE},
+    {"AgentDownloadFolderLeavesTheFlagUnsetAsItWas", L"Browser\\download\\319", FreePlugin, FALSE,
+     false, false, false, false, FALSE},
+    {"LockedOutsideTheCacheOnlyClearsTheFlag", L"Zenqo\\Plugins", LockedPlugin, TRUE,
+     false, false, true, true, FALSE},
+    {"MissingPluginStillTakesItsInformationFile", L"Downloaded Program Files", NoPlugin, TRUE,
+     false, false, false, false, TRUE},
+};
+
+class PluginTable : public ::testing::TestWithParam<PluginCase> {
+protected:
+    PrefixStateGuard state;
+};
+
+TEST_P(PluginTable, UnregistersDeletesOrRegistersAgain)
+{
+    const PluginCase& c = GetParam();
+    ScratchFolder scratch(L"plugin");
+    std::wstring folder = scratch / c.folder;
+    std::wstring plugin = folder + L"\\" + g_pluginDllFile;
+    std::wstring inf = folder + L"\\" + g_pluginInfFile;
+    MakeTree(folder, {g_pluginInfFile});
+    if (c.plugin != NoPlugin)
+        ASSERT_TRUE(CopyFileTo(TestBinFile(L"recordingdll.dll"), plugin));
+    std::unique_ptr<HeldLibrary> lock;
+    if (c.plugin == LockedPlugin) {
+        lock.reset(new HeldLibrary(plugin));
+        ASSERT_TRUE(lock->IsHeld());
+        ASSERT_FALSE(DeleteFileW(plugin.c_str()));
+    }
+
+    CUnInstallDlg dlg;
+    dlg.pluginDllRemoved = c.removedBefore;
+    RemoveComponentFiles(&dlg, folder.c_str());
+
+    EXPECT_EQ(c.removedAfter, dlg.pluginDllRemoved);
+    EXPECT_EQ(c.pluginStays, FileExists(plugin));
+    EXPECT_EQ(c.infStays, FileExists(inf));
+    // A locked plug-in waits for the next start like every locked file.
+    EXPECT_EQ(c.plugin == LockedPlugin, ContainsText(Queued(dlg), plugin));
+
+    std::vector<std::wstring> expected;
+    if (c.unregistered)
+        expected.push_back(L"DllUnregisterServer");
+    if (c.registeredAgain) {
+        expected.push_back(L"DllRegisterServer");
+        expected.push_back(L"DllRegisterServer");
+    }
+    std::vector<RecordedCall> calls = RecordedCalls();
+    ASSERT_EQ(expected.size(), calls.size());
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(expected[i], calls[i].what) << "call " << i;
+        EXPECT_TRUE(SameText(ShortPath(plugin), ShortPath(calls[i].module))) << calls[i].module;
+    }
+    if (c.registeredAgain) {
+        // First in this process, then in the system's registration tool.
+        EXPECT_EQ(std::wstring(GetCommandLineW()), calls[1].commandLine);
+        EXPECT_NE(std::wstring::npos, ToUpperAscii(calls[2].commandLine).find(L"REGSVR32.EXE\" /S \""))
+            << calls[2].commandLine;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PluginTable, ::testing::ValuesIn(kPluginCases),
+                         [](const ::testing::TestParamInfo<PluginCase>& info) { return info.param.name; });
+
+// Every known name goes, the boot DLL after its unregistration, a copy of the
+// uninstaller that is not the running program too; other files stay.
+TEST(RemoveComponentFiles, DeletesTheKnownNamesAndNothingElse)
+{
+    PrefixStateGuard state;
+    ScratchFolder scratch(L"components");
+    std::wstring folder = scratch / L"Zenqo\\Halvex";
+    std::vector<std::wstring> known(g_pluginCompanionFiles, g_pluginCompanionFiles + g_pluginCompanionFileCount);
+    known.insert(known.end(), g_commonComponentFiles, g_commonComponentFiles + g_commonComponentFileCount);
+    std::vector<std::wstring> others = {L"setup.log", L"msvcr71.dll", L"qxcliun.exe.bak", L"Notes\\"};
+    MakeTree(folder, known);
+    MakeTree(folder, others);
+    std::wstring boot = folder + L"\\" + g_bootDllFile;
+    ASSERT_TRUE(CopyFileTo(TestBinFile(L"recordingdll.dll"), boot));
+
+    CUnInstallDlg dlg;
+    RemoveComponentFiles(&dlg, folder.c_str());
+
+    for (const std::wstring& name : known)
+        EXPECT_FALSE(PathExists(folder + L"\\" + name)) << std::string(name.begin(), name.end());
+    for (const std::wstring& name : others)
+        EXPECT_TRUE(PathExists(folder + L"\\" + name)) << std::string(name.begin(), name.end());
+    EXPECT_FALSE(PathExists(boot));
+    std::vector<RecordedCall> calls = RecordedCalls();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(L"DllUnregisterServer", calls[0].what);
+    EXPECT_TRUE(SameText(ShortPath(boot), ShortPath(calls[0].module))) << calls[0].module;
+    EXPECT_TRUE(Queued(dlg).empty());
+    EXPECT_FALSE(dlg.pluginDllRemoved);
+}
+
+TEST(RemoveComponentFiles, LeavesTheRunningUninstallerInPlace)
+{
+    PrefixStateGuard state;
+    ScratchFolder scratch(L"ownfile");
+    std::wstring own = scratch / L"qxcliun.exe";
+    MakeTree(scratch.Path(), {L"qxcliun.exe", L"qxmeeting.exe"});
+
+    CUnInstallDlg dlg;
+    lstrcpynW(dlg.ownModulePath, own.c_str(), kPathChars);
+    RemoveComponentFiles(&dlg, scratch.Path().c_str());
+
+    EXPECT_TRUE(FileExists(own));
+    EXPECT_FALSE(FileExists(scratch / L"qxmeeting.exe"));
+    EXPECT_TRUE(Queued(dlg).empty());
+}
+
+// The registration tool gets the DLL's path quoted, as one argument, and
+// registers that DLL.
+TEST(RegisterComServer, RegistersInProcessThenThroughTheToolWithTheDllQuoted)
+{
+    PrefixStateGuard state;
+    ScratchFolder scratch(L"register");
+    std::wstring dll = scratch / L"Plug In Cache\\ieqxgpc.dll";
+    MakeFolders(scratch / L"Plug In Cache");
+    ASSERT_TRUE(CopyFileTo(TestBinFile(L"recordingdll.dll"), dll));
+
+    RegisterComServer(dll.c_str());
+
+    std::vector<RecordedCall> calls = RecordedCalls();
+    ASSERT_EQ(2u, calls.size());
+    for (const RecordedCall& call : calls) {
+        EXPECT_EQ(L"DllRegisterServer", call.what);
+        EXPECT_TRUE(SameText(ShortPath(dll), ShortPath(call.module))) << call.module;
+    }
+    EXPECT_NE(std::wstring::npos, ToUpperAscii(calls[1].commandLine).find(ToUpperAscii(L"\"" + ShortPath(dll) + L"\"")))
+        << calls[1].commandLine;
+    EXPECT_TRUE(DeleteFileW(dll.c_str()));  // nothing holds it any more
+}
+
+TEST(RegisterComServer, FileThatDoesNotLoadStartsNothing)
+{
+    PrefixStateGuard state;
+    ScratchFolder scratch(L"registertext");
+    std::wstring notADll = scratch / L"ieqxgpc.dll";
+    MakeTree(scratch.Path(), {L"ieqxgpc.dll"});
+
+    RegisterComServer(notADll.c_str());
+    RegisterComServer(L"");
+    RegisterComServer(NULL);
+
+    EXPECT_TRUE(RecordedCalls().empty());
+    EXPECT_TRUE(DeleteFileW(notADll.c_str()));
+}
+
+} // namespace
