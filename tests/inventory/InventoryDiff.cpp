@@ -72,6 +72,10 @@ std::wstring PlaceOfListed(const std::wstring& listed)
     }
     if (StartsWith(text, L"HKCR\\"))
         text = L"HKLM\\SOFTWARE\\CLASSES\\" + text.substr(5);
+    // A value listed as "KEY [NAME]".
+    size_t bracket = text.rfind(L" [");
+    if (bracket != std::wstring::npos && EndsWith(text, L"]"))
+        text.replace(bracket, 2, L"\\[");
     // A 32-bit program's system folder is the 32-bit one.
     if (StartsWith(text, L"C:\\WINDOWS\\SYSTEM32\\") || text == L"C:\\WINDOWS\\SYSTEM32")
         text = L"C:\\WINDOWS\\SYSWOW64" + text.substr(19);
@@ -142,11 +146,18 @@ struct Canaries {
     std::vector<std::wstring> places;
     std::set<std::wstring> codes;             // braced and packed product codes
     std::vector<std::wstring> pathEntries;
+    std::vector<std::wstring> suitePlaces;    // the suite's own listed traces
+    std::set<std::wstring> hosts;             // canary keys that hold listed traces of the suite
 
+    // A canary covers its tree; a canary key that holds traces of the suite
+    // (a key of another owner where the suite put entries) covers only itself
+    // and its own values: what else is below it may be the suite's.
     bool Covers(const std::wstring& place) const
     {
         for (size_t i = 0; i < places.size(); ++i) {
-            if (IsAtOrBelow(place, places[i]))
+            if (!IsAtOrBelow(place, places[i]))
+                continue;
+            if (!hosts.count(places[i]) || place == places[i] || StartsWith(place, places[i] + L"\\["))
                 return true;
         }
         if (codes.empty())
@@ -164,6 +175,20 @@ struct Canaries {
         return false;
     }
 };
+
+// The place a listed trace of the suite names; spooler objects and the like are left out.
+std::wstring PlaceOfTrace(const std::wstring& listed)
+{
+    std::wstring text = Upper(listed);
+    if (!(StartsWith(text, L"HK") || (text.size() > 2 && text[1] == L':')))
+        return L"";
+    size_t value = text.find(L" VALUE ");
+    if (value != std::wstring::npos)
+        return PlaceOfListed(text.substr(0, value)) + L"\\[" + text.substr(value + 7) + L"]";
+    if (EndsWith(text, L" VALUES"))
+        return L"";
+    return PlaceOfListed(text);
+}
 
 Canaries ReadCanaries(const std::vector<std::wstring>& listed)
 {
@@ -277,6 +302,7 @@ bool IsSystemFolder(const std::wstring& place)
     static const wchar_t* const kFolders[] = {
         L"C:\\WINDOWS\\SYSTEM32\\DRIVERS",
         L"C:\\WINDOWS\\SYSWOW64\\DRIVERS",
+        L"C:\\WINDOWS\\DOWNLOADED PROGRAM FILES",
         L"C:\\WINDOWS\\SYSTEM32\\SPOOL\\DRIVERS\\W32X86\\3",
         L"C:\\WINDOWS\\SYSTEM32\\SPOOL\\DRIVERS\\X64\\3",
     };
@@ -334,11 +360,22 @@ std::wstring SaidOf(const std::map<std::wstring, LogFact>& facts, const std::wst
 
 Comparison CompareSnapshots(const Snapshot& before, const Snapshot& installed, const Snapshot& afterRun,
                             const Snapshot& afterRestart, const std::vector<std::wstring>& canaryPaths,
-                            const std::string& removalLog)
+                            const std::vector<std::wstring>& tracePaths, const std::string& removalLog)
 {
     Comparison result;
     result.suiteTraces = result.canaries = result.removedByRun = result.removedAtRestart = 0;
     Canaries canaries = ReadCanaries(canaryPaths);
+    for (size_t i = 0; i < tracePaths.size(); ++i) {
+        std::wstring place = PlaceOfTrace(tracePaths[i]);
+        if (!place.empty())
+            canaries.suitePlaces.push_back(place);
+    }
+    for (size_t c = 0; c < canaries.places.size(); ++c) {
+        for (size_t t = 0; t < canaries.suitePlaces.size(); ++t) {
+            if (IsAtOrBelow(canaries.suitePlaces[t], canaries.places[c]) && canaries.suitePlaces[t] != canaries.places[c])
+                canaries.hosts.insert(canaries.places[c]);
+        }
+    }
     std::map<std::wstring, LogFact> facts = ReadLog(removalLog);
 
     // Places that stay on purpose after the restart: canaries and what the log kept.

@@ -61,12 +61,10 @@ public:
 
     inventory::Comparison Compare(const std::string& log) const
     {
-        std::vector<std::wstring> canaries = extraCanaries;
-        for (const rig::Trace& trace : rig::Inventory()) {
-            if (trace.canary)
-                canaries.push_back(trace.what);
-        }
-        return inventory::CompareSnapshots(before, installed, afterRun, afterRestart, canaries, log);
+        std::vector<std::wstring> canaries = extraCanaries, suite;
+        for (const rig::Trace& trace : rig::Inventory())
+            (trace.canary ? canaries : suite).push_back(trace.what);
+        return inventory::CompareSnapshots(before, installed, afterRun, afterRestart, canaries, suite, log);
     }
 
     // Keeps the comparison (and the log) for a reader: the test program's
