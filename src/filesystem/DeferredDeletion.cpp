@@ -35,6 +35,7 @@ void FreePendingDeletions(CUnInstallDlg* dlg)
     for (int i = 0; i < dlg->pendingDeletions.GetCount(); ++i)
         FreeHeapText(dlg->pendingDeletions.GetAt(i));
     dlg->pendingDeletions.Clear();
+    dlg->pendingDeletionIndex.Reset();
 }
 
 void ScheduleForNt(CUnInstallDlg* dlg)

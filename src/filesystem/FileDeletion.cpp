@@ -1,5 +1,6 @@
 #include "filesystem/FileDeletion.h"
 #include "filesystem/ComRegistration.h"
+#include "filesystem/DeletionLookups.h"
 #include "filesystem/PathGuards.h"
 #include "util/BoundedText.h"
 #include "util/HeapText.h"
@@ -21,6 +22,10 @@ BOOL IsOwnProgramFile(CUnInstallDlg* dlg, const wchar_t* path)
 {
     if (!dlg || !path)
         return FALSE;
+    // Only a path ending in one of the program's names can convert to its
+    // short form; every other path is answered without the two conversions.
+    if (!dlg->ownProgramNames.MayName(dlg->ownModulePath, path))
+        return FALSE;
     wchar_t own[MAX_PATH];
     wchar_t other[MAX_PATH];
     ShortFormOrLong(dlg->ownModulePath, own);
@@ -32,12 +37,7 @@ BOOL IsQueuedForDeletion(CUnInstallDlg* dlg, const wchar_t* path)
 {
     if (!dlg || !path)
         return FALSE;
-    for (int i = 0; i < dlg->pendingDeletions.GetCount(); ++i) {
-        const wchar_t* queued = static_cast<const wchar_t*>(dlg->pendingDeletions.GetAt(i));
-        if (queued && _wcsicmp(queued, path) == 0)
-            return TRUE;
-    }
-    return FALSE;
+    return dlg->pendingDeletionIndex.IsQueued(dlg->pendingDeletions, path);
 }
 
 void QueueDeferredDeletion(CUnInstallDlg* dlg, const wchar_t* path)

@@ -1,6 +1,7 @@
 #include "filesystem/InstallRecords.h"
 #include "filesystem/FileDeletion.h"
 #include "filesystem/InstallRecordTree.h"
+#include "filesystem/KeptFileKeys.h"
 #include "remoteaccess/AgentDriverService.h"
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
@@ -8,6 +9,7 @@
 #include "util/BoundedText.h"
 #include "util/HeapText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
 #include <wchar.h>
@@ -48,13 +50,6 @@ BOOL CountsAsStaying(int recordFilterMode, const wchar_t* recordName)
     case 2: return !IsRecord319(recordName);
     default: return FALSE;
     }
-}
-
-void ShortFormOrSelf(const wchar_t* name, wchar_t* out)
-{
-    DWORD length = GetShortPathNameW(name, out, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        BoundedCopy(out, MAX_PATH, name);
 }
 
 void AppendInstallLocation(CUnInstallDlg* dlg, const wchar_t* folder)
@@ -124,8 +119,18 @@ BOOL IsFullPath(const wchar_t* path)
     return path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\0';
 }
 
+// The sharing test of one file during a pass. Short forms of relative names
+// depend on the current folder: when something the pass called moved it, the
+// set is collected again there.
+BOOL IsKeptFileKey(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* kept, const wchar_t* fileKey)
+{
+    if (kept->IsStale())
+        CollectKeptFileKeys(dlg, tree, kept);
+    return kept->Lists(fileKey);
+}
+
 // Processes one record's values: remembers its folder and deletes its files.
-void RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, const RecordKey* record,
+void RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* kept, const RecordKey* record,
                        const wchar_t* defInstallDir)
 {
     DWORD start = GetTickCount();
@@ -136,9 +141,12 @@ void RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, const Record
             break;
         if (EqualsIgnoreCaseInvariant(value->name, defInstallDir)) {
             BoundedCopy(dlg->defaultInstallDir, kPathChars, value->data);
-        } else if (!IsListedByKeptRecord(dlg, tree, value->name)
-                   && !EqualsIgnoreCaseInvariant(value->name, L"qxasnt40.dll")
-                   && !EqualsIgnoreCaseInvariant(value->name, L"qxnetspy.dll")) {
+        } else if (IsKeptFileKey(dlg, tree, kept, value->name)) {
+            LogRemoval(ActionKept, KindFile, value->data, L"listed by a record that stays");
+        } else if (EqualsIgnoreCaseInvariant(value->name, L"qxasnt40.dll")
+                   || EqualsIgnoreCaseInvariant(value->name, L"qxnetspy.dll")) {
+            LogRemoval(ActionKept, KindFile, value->data, L"never deleted from the install records");
+        } else {
             // The driver's service goes first, so that its file is no longer in use.
             if (EqualsIgnoreCaseInvariant(value->name, L"qxnt40k.sys"))
                 RemoveAgentDriverService();
@@ -158,6 +166,8 @@ void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
     LoadResourceString(IDS_OUTLOOK, outlook, MAX_PATH, L"outlook");
     wchar_t defInstallDir[MAX_PATH];
     LoadResourceString(IDS_DEF_INSTALL_DIR, defInstallDir, MAX_PATH, L"DefInstallDir");
+    CKeptFileKeys kept;
+    CollectKeptFileKeys(dlg, tree, &kept);
 
     DWORD groupStart = GetTickCount();
     for (int g = 0; g < tree.GetGroupCount(); ++g) {
@@ -179,7 +189,7 @@ void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
                         dlg->defaultInstallDir[0] = L'\0';
                         if (!record->opened)
                             return;
-                        RemoveRecordFiles(dlg, tree, record, defInstallDir);
+                        RemoveRecordFiles(dlg, tree, &kept, record, defInstallDir);
                     }
                     if (WindowPassed(recordStart))
                         break;
@@ -267,10 +277,20 @@ BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const wchar_t* fileKey)
 
 BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const CRecordTree& tree, const wchar_t* fileKey)
 {
-    if (!dlg || !fileKey || !tree.IsRootOpened())
+    if (!dlg || !fileKey)
         return FALSE;
-    wchar_t keyForm[MAX_PATH];
-    ShortFormOrSelf(fileKey, keyForm);
+    CKeptFileKeys kept;
+    CollectKeptFileKeys(dlg, tree, &kept);
+    return kept.Lists(fileKey);
+}
+
+// One walk of the tree collects the value names of every record that stays,
+// with the windows of the sharing test; each file's test is then one lookup.
+void CollectKeptFileKeys(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* kept)
+{
+    kept->Begin();
+    if (!tree.IsRootOpened())
+        return;
 
     DWORD groupStart = GetTickCount();
     for (int g = 0; g < tree.GetGroupCount(); ++g) {
@@ -279,19 +299,18 @@ BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const CRecordTree& tree, const wch
             DWORD setStart = GetTickCount();
             for (int s = 0; s < group->children.GetCount(); ++s) {
                 const RecordKey* set = CRecordTree::ChildAt(group, s);
-                // A record set that cannot be read might list the file: it stays.
-                if (!set->opened)
-                    return TRUE;
+                // A record set that cannot be read might list any file: they all stay.
+                if (!set->opened) {
+                    kept->KeepEverything();
+                    return;
+                }
                 DWORD recordStart = GetTickCount();
                 for (int r = 0; r < set->children.GetCount(); ++r) {
                     const RecordKey* record = CRecordTree::ChildAt(set, r);
                     if (CountsAsStaying(dlg->recordFilterMode, record->name) && record->opened) {
                         DWORD valueStart = GetTickCount();
                         for (int v = 0; v < record->values.GetCount(); ++v) {
-                            wchar_t nameForm[MAX_PATH];
-                            ShortFormOrSelf(CRecordTree::ValueAt(record, v)->name, nameForm);
-                            if (lstrcmpiW(nameForm, keyForm) == 0)
-                                return TRUE;
+                            kept->Add(CRecordTree::ValueAt(record, v)->name);
                             if (WindowPassed(valueStart))
                                 break;
                         }
@@ -306,7 +325,6 @@ BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const CRecordTree& tree, const wch
         if (WindowPassed(groupStart))
             break;
     }
-    return FALSE;
 }
 
 BOOL IsMsiProductRegistered(const wchar_t* productKeyName)

@@ -6,6 +6,7 @@
 
 class CUnInstallDlg;
 class CRecordTree;
+class CKeptFileKeys;
 
 // Appends an InstallLocation for every record's "DefInstallDir" (the Outlook
 // record set is passed over), in enumeration order. A key that cannot be
@@ -28,9 +29,15 @@ void RemoveRecordedFiles(CUnInstallDlg* dlg);
 // 1 when a record that stays under recordFilterMode lists the same file key
 // (value names compared through their short forms, ignoring case), or when a
 // record set cannot be opened. The first form reads the dialog's snapshot when
-// taken, else the registry.
+// taken, else the registry. Each call walks the whole tree; a pass asks
+// CollectKeptFileKeys once instead.
 BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const wchar_t* fileKey);
 BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const CRecordTree& tree, const wchar_t* fileKey);
+
+// Fills kept with the value names of every record that stays under
+// recordFilterMode, in one walk of the tree with the sharing test's time
+// windows, so that kept->Lists gives IsListedByKeptRecord's answers.
+void CollectKeptFileKeys(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* kept);
 
 // 1 when the network-recording player is installed (Windows Installer product
 // keys, or "NBR" = "Installed" below "Software\Zenqo\Uninstall").

@@ -3,6 +3,7 @@
 // shared state of the whole removal. Every removal step receives it or reaches
 // it through g_pUnInstallDlg.
 #include <windows.h>
+#include "filesystem/DeletionLookups.h"
 #include "filesystem/InstallLocation.h"
 #include "filesystem/RemoveArray.h"
 #include "registry/PackedGuid.h"
@@ -120,6 +121,11 @@ public:
     // registry/InstallerWalkers.cpp). Only these and the product families'
     // fixed codes count as the suite's clients of a shared component.
     CPackedCodeSet suiteProductCodes;
+
+    // Lookups of the deletion primitives (filesystem/DeletionLookups.h): the
+    // paths in pendingDeletions, and the names of the program's own file.
+    CPendingDeletionIndex pendingDeletionIndex;
+    COwnProgramNames ownProgramNames;
 
 private:
     CUnInstallDlg(const CUnInstallDlg&);

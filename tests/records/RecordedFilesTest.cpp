@@ -4,6 +4,7 @@
 #include "RecordsFixture.h"
 #include "../remoteaccess/AgentTestSupport.h"
 #include "filesystem/FileDeletion.h"
+#include "util/RemovalLog.h"
 #include <set>
 
 using namespace qxtest;
@@ -161,6 +162,33 @@ TEST_F(SpecialFileKeys, TwoStayAndTheDriverGoesAfterItsService)
     std::vector<RecordedCall> calls = RecordedCalls();
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(L"file-gone-after-service", calls[0].what);
+}
+
+// ---- the removal log -------------------------------------------------------------------
+
+// With the removal log on, each recorded file left on purpose is logged with its rule.
+TEST_F(RecordsFixture, TheLogNamesTheRuleThatKeptEachFile)
+{
+    Record(kMeetings, L"Halvex", L"500", L"shared.dll", L"shared.dll");
+    Record(kMeetings, L"Halvex", L"350", L"shared.dll", L"shared.dll");
+    Record(kMeetings, L"Halvex", L"500", L"qxnetspy.dll", L"qxnetspy.dll");
+    Record(kMeetings, L"Halvex", L"500", L"m500.dll", L"m500.dll");
+    const std::wstring log = files / L"removal.log";
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", log.c_str());
+    OpenRemovalLog();
+    Remove(1);
+    CloseRemovalLog();
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
+
+    const std::string text = ReadTextFile(log);
+    auto utf8 = [](const std::wstring& path) { return std::string(path.begin(), path.end()); };
+    EXPECT_NE(std::string::npos,
+              text.find("kept\tfile\t" + utf8(files / L"shared.dll") + "\tlisted by a record that stays")) << text;
+    EXPECT_NE(std::string::npos,
+              text.find("kept\tfile\t" + utf8(files / L"qxnetspy.dll") + "\tnever deleted from the install records"))
+        << text;
+    EXPECT_EQ(std::string::npos, text.find("m500.dll\tlisted")) << text;
+    EXPECT_FALSE(Exists(L"m500.dll"));
 }
 
 // ---- locked files -------------------------------------------------------------------

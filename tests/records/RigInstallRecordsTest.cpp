@@ -3,6 +3,7 @@
 #include "RecordsFixture.h"
 #include "../remoteaccess/AgentTestSupport.h"
 #include "Rig.h"
+#include "RigLargeRecords.h"
 
 namespace rig {
 extern const RigPart kInstallRecordsPart;
@@ -78,6 +79,44 @@ TEST_F(RigInstallRecords, RecordPassesRemoveWhatOnlyTheRecordsNameAndKeepTheCana
     ASSERT_TRUE(notes != NULL);
     EXPECT_TRUE(notes->present);
     EXPECT_TRUE(dlg->outlookRecordSeen);
+    EXPECT_EQ(0, dlg->pendingDeletions.GetCount());
+}
+
+// A large installation: 5,000 file values in the records. Both passes of a
+// run, from the copy of the records a run takes, delete every file that only
+// the records they walk list, and leave every file that a staying record lists.
+class RigLargeRecordTree : public RecordsFixture {
+protected:
+    void TearDown() override
+    {
+        rig::RemoveLargeRecordTree();
+        RemoveTree(rig::SuiteFolder());
+        RecordsFixture::TearDown();
+    }
+};
+
+TEST_F(RigLargeRecordTree, NothingThatShouldGoIsLeftAtFiveThousandFileValues)
+{
+    rig::LargeRecordTree tree;
+    ASSERT_TRUE(rig::InstallLargeRecordTree(5000, &tree));
+    ASSERT_EQ(5000, tree.fileValues);
+    dlg->suiteSnapshot.Take();
+
+    Remove(1);
+    Remove(2);
+
+    size_t left = 0;
+    for (size_t i = 0; i < tree.removed.size(); ++i) {
+        if (FileExists(tree.removed[i]) && left++ < 5)
+            ADD_FAILURE() << "left behind: " << std::string(tree.removed[i].begin(), tree.removed[i].end());
+    }
+    EXPECT_EQ(0u, left) << "of " << tree.removed.size();
+    size_t lost = 0;
+    for (size_t i = 0; i < tree.kept.size(); ++i) {
+        if (!FileExists(tree.kept[i]) && lost++ < 5)
+            ADD_FAILURE() << "shared file deleted: " << std::string(tree.kept[i].begin(), tree.kept[i].end());
+    }
+    EXPECT_EQ(0u, lost) << "of " << tree.kept.size();
     EXPECT_EQ(0, dlg->pendingDeletions.GetCount());
 }
 

@@ -23,6 +23,7 @@
 // (its record set is never walked), and "qxasnt40.dll" and "qxnetspy.dll"
 // (never deleted from the records).
 #include "RigParts.h"
+#include "RigLargeRecords.h"
 #include "TestSupport.h"
 #include <windows.h>
 
@@ -151,5 +152,130 @@ void InventoryRecords(std::vector<Trace>* traces)
 } // namespace
 
 extern const RigPart kInstallRecordsPart = {kPart, InstallRecords, InventoryRecords};
+
+} // namespace rig
+
+// ---- a large record tree ------------------------------------------------------------
+
+namespace rig {
+
+namespace {
+
+const wchar_t kBulk[] = L"\\Bulk";
+
+std::wstring ToolsFolder()
+{
+    return SuiteFolder() + L"\\Tools";
+}
+
+std::wstring BulkFolder(std::wstring (*folder)())
+{
+    return folder() + kBulk;
+}
+
+// The folders the large tree lays its files into.
+std::wstring (*const kBulkParents[])() = {MeetingFolder, Folder350, ToolsFolder, OutlookFolder, AgentFolder,
+                                          SharedFolder};
+
+enum BulkRecord { Halvex500, Halvex350, Tools700, Outlook500, Agent319, kBulkRecords };
+
+const wchar_t* const kBulkRecordKeys[kBulkRecords] = {
+    L"Zenqo Meetings\\Halvex\\500", L"Zenqo Meetings\\Halvex\\350", L"Zenqo Meetings\\Tools\\700",
+    L"Zenqo Meetings\\outlook\\500", L"Zenqo Roamlink\\Agent\\319",
+};
+
+// One step of the cycle: a file, the records that list it, and whether it goes.
+struct BulkFile {
+    const wchar_t* prefix;          // of the file name; a number follows
+    std::wstring (*folder)();
+    BulkRecord first;
+    int second;                     // a second record listing the same key, or -1
+    bool removed;
+};
+
+const BulkFile kCycle[] = {
+    {L"hx", MeetingFolder, Halvex500, -1, true},
+    {L"hx", MeetingFolder, Halvex500, -1, true},
+    {L"hx", MeetingFolder, Halvex500, -1, true},
+    {L"sh350-", SharedFolder, Halvex500, Halvex350, false},  // a "350" record keeps it
+    {L"tl", ToolsFolder, Tools700, -1, true},
+    {L"ra", AgentFolder, Agent319, -1, true},
+    {L"sh319-", SharedFolder, Agent319, Halvex500, false},   // each side keeps it from the other
+    {L"nt", Folder350, Halvex350, -1, false},                // its own "350" record keeps it
+    {L"ol", OutlookFolder, Outlook500, -1, false},           // its record set is never walked
+    {L"hx", MeetingFolder, Halvex500, -1, true},
+};
+
+class CRecordKeys {
+public:
+    CRecordKeys() { ZeroMemory(keys, sizeof(keys)); }
+    ~CRecordKeys()
+    {
+        for (int i = 0; i < kBulkRecords; ++i) {
+            if (keys[i])
+                RegCloseKey(keys[i]);
+        }
+    }
+    bool Open()
+    {
+        for (int i = 0; i < kBulkRecords; ++i) {
+            if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, RecordKey(kBulkRecordKeys[i]).c_str(), 0, NULL, 0,
+                                KEY_SET_VALUE | KEY_WOW64_32KEY, NULL, &keys[i], NULL) != ERROR_SUCCESS)
+                return false;
+        }
+        return true;
+    }
+    bool Set(int record, const std::wstring& name, const std::wstring& data)
+    {
+        return RegSetValueExW(keys[record], name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                              static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+
+private:
+    HKEY keys[kBulkRecords];
+};
+
+} // namespace
+
+bool InstallLargeRecordTree(int fileValues, LargeRecordTree* tree)
+{
+    using namespace qxtest;
+    tree->fileValues = 0;
+    tree->removed.clear();
+    tree->kept.clear();
+    CRecordKeys records;
+    if (!records.Open())
+        return false;
+    bool ok = true;
+    for (size_t i = 0; i < sizeof(kBulkParents) / sizeof(kBulkParents[0]); ++i)
+        ok = MakeFolders(BulkFolder(kBulkParents[i])) && ok;
+    ok = records.Set(Halvex500, L"DefInstallDir", MeetingFolder()) && records.Set(Halvex350, L"DefInstallDir", Folder350())
+         && records.Set(Agent319, L"DefInstallDir", AgentFolder()) && ok;
+
+    for (int step = 0; ok && tree->fileValues < fileValues; ++step) {
+        const BulkFile* file = &kCycle[step % (sizeof(kCycle) / sizeof(kCycle[0]))];
+        // The last value left takes a file that one record lists.
+        if (file->second >= 0 && tree->fileValues + 2 > fileValues)
+            file = &kCycle[0];
+        wchar_t name[64];
+        swprintf(name, 64, L"%ls%05d.dll", file->prefix, step);
+        std::wstring path = BulkFolder(file->folder) + L"\\" + name;
+        ok = WriteTextFile(path, "installed by the suite") && records.Set(file->first, name, path);
+        ++tree->fileValues;
+        if (ok && file->second >= 0) {
+            ok = records.Set(file->second, name, path);
+            ++tree->fileValues;
+        }
+        (file->removed ? tree->removed : tree->kept).push_back(path);
+    }
+    return ok;
+}
+
+void RemoveLargeRecordTree()
+{
+    for (size_t i = 0; i < sizeof(kBulkParents) / sizeof(kBulkParents[0]); ++i)
+        qxtest::RemoveTree(BulkFolder(kBulkParents[i]));
+    qxtest::DeleteRegTreeIn(HKEY_LOCAL_MACHINE, L"Software\\NORVALINK", KEY_WOW64_32KEY);
+}
 
 } // namespace rig

@@ -2,6 +2,7 @@
 //   rigtool.exe install [part...]   all parts when none is named
 //   rigtool.exe inventory           one line per trace: "present|gone", canary mark, part, what
 //   rigtool.exe in-use-file         the suite file that a running suite program holds, if any
+//   rigtool.exe large-records N     install records with N file values, and the files they name
 //   rigtool.exe snapshot FILE        a snapshot of the whole machine
 //   rigtool.exe compare BEFORE INSTALLED RUN RESTART LOG REPORT
 //                                   compares four snapshots (LOG: the run's removal log, or "-"),
@@ -9,6 +10,7 @@
 //                                   exit code 1 when anything is unexplained or a canary changed
 #include "InventoryDiff.h"
 #include "Rig.h"
+#include "RigLargeRecords.h"
 #include "TestSupport.h"
 #include <windows.h>
 #include <stdio.h>
@@ -57,6 +59,15 @@ int wmain(int argc, wchar_t** argv)
         PrintLine(rig::InUseFile());
         return 0;
     }
+    if (command == L"large-records" && argc == 3) {
+        rig::LargeRecordTree tree;
+        bool ok = rig::InstallLargeRecordTree(_wtoi(argv[2]), &tree);
+        wchar_t summary[128];
+        swprintf(summary, 128, L"%d file values: %u files to go, %u to stay%ls", tree.fileValues,
+                 (unsigned)tree.removed.size(), (unsigned)tree.kept.size(), ok ? L"" : L" (some failed to install)");
+        PrintLine(summary);
+        return ok ? 0 : 1;
+    }
     if (command == L"snapshot" && argc == 3) {
         bool saved = inventory::SaveSnapshot(inventory::TakeSnapshot(), argv[2]);
         PrintLine(saved ? L"snapshot saved" : L"snapshot not saved");
@@ -89,6 +100,6 @@ int wmain(int argc, wchar_t** argv)
         return comparison.unexplained.empty() && comparison.changedCanaries.empty() ? 0 : 1;
     }
     PrintLine(L"usage: rigtool install [part...] | inventory | in-use-file | snapshot FILE | "
-              L"compare BEFORE INSTALLED RUN RESTART LOG REPORT");
+              L"compare BEFORE INSTALLED RUN RESTART LOG REPORT | large-records N");
     return 2;
 }

@@ -4,6 +4,7 @@
 // waits for the next start.
 #include <gtest/gtest.h>
 #include "Rig.h"
+#include "RigLargeRecords.h"
 #include "ScenarioSupport.h"
 
 using namespace qxtest;
@@ -67,6 +68,33 @@ TEST(InstallRecordsRun, RemovesWhatOnlyTheRecordsNameAndTheDriverServiceFirst)
     ASSERT_TRUE(SimulateRestart());
     EXPECT_FALSE(FileExists(inUse));
     EXPECT_TRUE(FileExists(shared + L"\\nvshared.dll"));
+}
+
+// A large installation, removed unattended as an administrator would: every
+// file that only the removed records list is gone, every shared one stays, and
+// nothing is left for a restart.
+TEST(InstallRecordsRun, LeavesNothingThatShouldGoAtFiveThousandFileValues)
+{
+    ASSERT_TRUE(rig::InstallPart(L"uninstaller"));
+    rig::LargeRecordTree tree;
+    ASSERT_TRUE(rig::InstallLargeRecordTree(5000, &tree));
+
+    UninstallerRun run;
+    HWND prompt = run.FinishUnattended(L"v_meet", 3000);
+    EXPECT_TRUE(prompt == NULL) << "a restart was offered";
+    if (prompt)
+        PressButton(prompt, 2);
+    ASSERT_TRUE(run.Wait(20000));
+
+    size_t left = 0;
+    for (size_t i = 0; i < tree.removed.size(); ++i)
+        left += FileExists(tree.removed[i]);
+    EXPECT_EQ(0u, left) << "of " << tree.removed.size() << " files left behind";
+    size_t lost = 0;
+    for (size_t i = 0; i < tree.kept.size(); ++i)
+        lost += !FileExists(tree.kept[i]);
+    EXPECT_EQ(0u, lost) << "of " << tree.kept.size() << " shared files deleted";
+    EXPECT_TRUE(PendingFileRenames().empty());
 }
 
 } // namespace
