@@ -4,6 +4,7 @@
 #include "filesystem/PathGuards.h"
 #include "util/BoundedText.h"
 #include "util/HeapText.h"
+#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
 
 namespace {
@@ -53,8 +54,10 @@ BOOL DeleteInstalledFile(CUnInstallDlg* dlg, const wchar_t* path)
 {
     if (!dlg || !path)
         return FALSE;
-    if (IsOwnProgramFile(dlg, path))
+    if (IsOwnProgramFile(dlg, path)) {
+        LogRemoval(ActionKept, KindFile, path, L"the running program's own file");
         return TRUE;
+    }
     if (MatchesSelfRegisteringComponent(path))
         UnregisterComServer(path);
     if (DeleteFileW(path))

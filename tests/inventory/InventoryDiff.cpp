@@ -149,6 +149,15 @@ struct Canaries {
     std::vector<std::wstring> suitePlaces;    // the suite's own listed traces
     std::set<std::wstring> hosts;             // canary keys that hold listed traces of the suite
 
+    bool IsSuiteListed(const std::wstring& place) const
+    {
+        for (size_t i = 0; i < suitePlaces.size(); ++i) {
+            if (IsAtOrBelow(place, suitePlaces[i]))
+                return true;
+        }
+        return false;
+    }
+
     // A canary covers its tree; a canary key that holds traces of the suite
     // (a key of another owner where the suite put entries) covers only itself
     // and its own values: what else is below it may be the suite's.
@@ -157,7 +166,9 @@ struct Canaries {
         for (size_t i = 0; i < places.size(); ++i) {
             if (!IsAtOrBelow(place, places[i]))
                 continue;
-            if (!hosts.count(places[i]) || place == places[i] || StartsWith(place, places[i] + L"\\["))
+            if (!hosts.count(places[i]))
+                return true;
+            if (place == places[i] || (StartsWith(place, places[i] + L"\\[") && !IsSuiteListed(place)))
                 return true;
         }
         if (codes.empty())

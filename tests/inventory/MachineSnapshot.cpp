@@ -329,6 +329,7 @@ Snapshot TakeSnapshot()
     AddProducts(&snapshot);
     AddIniLines(L"C:\\windows\\win.ini", &snapshot);
     AddIniLines(L"C:\\windows\\wininit.ini", &snapshot);
+    AddIniLines(L"C:\\autoexec.bat", &snapshot);
     AddPendingRenames(&snapshot);
     for (Snapshot::iterator it = snapshot.begin(); it != snapshot.end();) {
         if (IsChurn(it->first))

@@ -4,7 +4,8 @@
 // 64-bit view, so the 32-bit view appears below "Wow6432Node", and
 // HKEY_USERS, which holds the current user's hive), services, printers,
 // printer drivers and ports, Windows Installer products, the pending
-// file-rename operations, and the lines of win.ini and wininit.ini. HKCR is
+// file-rename operations, and the lines of win.ini, wininit.ini and
+// autoexec.bat. HKCR is
 // HKLM\Software\Classes and HKCU is the user's hive below HKEY_USERS, so both
 // are in it. Files are listed at their real place: the 32-bit system folder as
 // "C:\windows\syswow64". Each entry has an identity and a state; two
