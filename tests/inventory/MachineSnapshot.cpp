@@ -406,6 +406,7 @@ bool IsChurn(const std::wstring& identity)
         L"key|HKLM\\Software\\Microsoft\\Cryptography\\RNG",
         L"value|HKLM\\Software\\Microsoft\\Cryptography\\RNG",
         L"value|HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion|InstallDate",
+        L"file|C:\\windows\\wininit.bak",      // the restart's copy of the wininit.ini it carried out
     };
     // Below the current user's hive: Wine's settings, the console's settings
     // (written when a console program first runs), the volatile environment.
