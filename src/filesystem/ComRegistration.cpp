@@ -1,6 +1,7 @@
 #include "filesystem/ComRegistration.h"
 #include "filesystem/FileDeletion.h"
 #include "filesystem/PathGuards.h"
+#include "filesystem/TrustedFile.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include <objbase.h>
@@ -49,11 +50,13 @@ BOOL IsQxasWlLibrary(const wchar_t* path)
     return lastBackslash && EqualsIgnoreCaseInvariant(lastBackslash + 1, L"QXASWL.DLL");
 }
 
-} // namespace
-
-void UnregisterComServer(const wchar_t* path)
+// Loads a trusted component from its own folder and calls its export without
+// arguments, inside COM initialisation when asked. A component that fails the
+// trust check never runs; the deletion that follows deletes or queues it.
+void CallUnregistrationExport(const wchar_t* path, const char* exportName, BOOL insideCom)
 {
-    if (!path)
+    CTrustedFile trusted;
+    if (!trusted.Acquire(path))
         return;
     CComponentFolderScope folder(path);
     if (!folder.Entered())
@@ -61,16 +64,23 @@ void UnregisterComServer(const wchar_t* path)
     CLibrary library(LoadLibraryW(path));
     if (!library.IsLoaded())
         return;
-    typedef HRESULT(STDAPICALLTYPE * RegistrationFn)();
-    RegistrationFn unregister =
-        reinterpret_cast<RegistrationFn>(GetProcAddress(library.Get(), "DllUnregisterServer"));
-    if (unregister) {
-        // Only a successful initialisation (S_OK or S_FALSE) is balanced.
-        HRESULT initialised = CoInitialize(NULL);
-        unregister();
-        if (SUCCEEDED(initialised))
-            CoUninitialize();
-    }
+    typedef HRESULT(STDAPICALLTYPE * ExportFn)();
+    ExportFn unregister = reinterpret_cast<ExportFn>(GetProcAddress(library.Get(), exportName));
+    if (!unregister)
+        return;
+    // Only a successful initialisation (S_OK or S_FALSE) is balanced.
+    HRESULT initialised = insideCom ? CoInitialize(NULL) : E_FAIL;
+    unregister();
+    if (SUCCEEDED(initialised))
+        CoUninitialize();
+}
+
+} // namespace
+
+void UnregisterComServer(const wchar_t* path)
+{
+    if (path)
+        CallUnregistrationExport(path, "DllUnregisterServer", TRUE);
 }
 
 BOOL UnregisterInstalledFile(CUnInstallDlg* dlg, const wchar_t* path)
@@ -81,16 +91,7 @@ BOOL UnregisterInstalledFile(CUnInstallDlg* dlg, const wchar_t* path)
         return TRUE;
     if (MatchesSelfRegisteringComponent(path))
         UnregisterComServer(path);
-    if (IsQxasWlLibrary(path)) {
-        CComponentFolderScope folder(path);
-        CLibrary library(folder.Entered() ? LoadLibraryW(path) : NULL);
-        if (library.IsLoaded()) {
-            typedef void(WINAPI * WlUnregisterFn)();
-            WlUnregisterFn wlUnregister =
-                reinterpret_cast<WlUnregisterFn>(GetProcAddress(library.Get(), "WLUnRegister"));
-            if (wlUnregister)
-                wlUnregister();
-        }
-    }
+    if (IsQxasWlLibrary(path))
+        CallUnregistrationExport(path, "WLUnRegister", FALSE);
     return FALSE;
 }

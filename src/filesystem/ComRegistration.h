@@ -7,6 +7,7 @@ class CUnInstallDlg;
 // Loads the DLL with its own folder as the current directory (so that its
 // neighbours load from there), calls "DllUnregisterServer" inside COM
 // initialisation, unloads it and restores the previous current directory.
+// A DLL that fails the trust check (CTrustedFile) is not loaded.
 void UnregisterComServer(const wchar_t* path);
 
 // The unregistration pass's action on one file: the suite's COM servers are

@@ -2,9 +2,12 @@
 #include "filesystem/ComRegistration.h"
 #include "filesystem/DeletionLookups.h"
 #include "filesystem/PathGuards.h"
+#include "filesystem/SystemFileProtection.h"
 #include "util/BoundedText.h"
+#include "util/FileHandleInfo.h"
 #include "util/HeapText.h"
 #include "util/RemovalLog.h"
+#include "util/Owners.h"
 #include "wizard/UnInstallDlg.h"
 
 namespace {
@@ -15,6 +18,46 @@ void ShortFormOrLong(const wchar_t* path, wchar_t* out)
     DWORD length = GetShortPathNameW(path, out, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         BoundedCopy(out, MAX_PATH, path);
+}
+
+BOOL IsFolder(const wchar_t* path)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Deletes the link at path itself, through a handle that is the link. Under
+// Wine a handle opened on a folder link follows it, and a deletion by path
+// removes the (empty) folder it points to: when the handle does not show the
+// link, nothing is deleted and the error is access denied, so that the link is
+// queued. Systems without the handle calls delete links by path as links. The
+// last error is set as DeleteFileW sets it.
+BOOL DeleteLinkItself(const wchar_t* path)
+{
+    CHandleOwner link(CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL));
+    if (!link.IsValid())
+        return FALSE;
+    DWORD attributes = 0;
+    DWORD tag = 0;
+    if (!ReadAttributeTag(link.Get(), &attributes, &tag)) {
+        link.Close();
+        if (DeleteFileW(path))
+            return TRUE;
+        DWORD error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED && IsFolder(path) && RemoveDirectoryW(path))
+            return TRUE;
+        SetLastError(error);
+        return FALSE;
+    }
+    if (!CountsAsLink(attributes, TRUE, tag)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    FILE_DISPOSITION_INFO disposition;
+    disposition.DeleteFile = TRUE;
+    return SetFileInfoByHandle(link.Get(), FileDispositionInfo, &disposition, sizeof(disposition));
 }
 
 } // namespace
@@ -58,17 +101,23 @@ BOOL DeleteInstalledFile(CUnInstallDlg* dlg, const wchar_t* path)
         LogRemoval(ActionKept, KindFile, path, L"the running program's own file");
         return TRUE;
     }
-    if (MatchesSelfRegisteringComponent(path))
+    // A file that Windows protects is neither deleted nor queued: a record
+    // naming one would otherwise have it deleted with the system's rights at
+    // the next start.
+    if (IsProtectedSystemFile(path))
+        return FALSE;
+    // A link goes as a link: nothing is ever loaded through it.
+    BOOL link = PathIsLink(path);
+    if (!link && MatchesSelfRegisteringComponent(path))
         UnregisterComServer(path);
-    if (DeleteFileW(path))
+    if (link ? DeleteLinkItself(path) : DeleteFileW(path))
         return TRUE;
     DWORD error = GetLastError();
     if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
         return FALSE;
     // Deleting a folder as a file is refused with access denied; it goes here
-    // when it is empty (a junction goes as a link, its target stays untouched).
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    // when it is empty.
+    if (!link && IsFolder(path))
         RemoveDirectoryW(path);
     QueueDeferredDeletion(dlg, path);
     return FALSE;

@@ -7,8 +7,11 @@
 class CUnInstallDlg;
 
 // 1 when the file was deleted, or when it is the running program (left alone);
-// 0 otherwise. A path refused with access denied or a sharing violation is
-// queued; a folder reaching here is removed when empty and queued in any case.
+// 0 otherwise. A file that Windows protects is left alone and not queued. A
+// suite COM server is unregistered first unless the path is a link: a link is
+// deleted as a link and nothing is loaded through it. A path refused with
+// access denied or a sharing violation is queued; a folder reaching here is
+// removed when empty and queued in any case.
 BOOL DeleteInstalledFile(CUnInstallDlg* dlg, const wchar_t* path);
 
 // Appends a copy of path to pendingDeletions unless it is already there (any case).

@@ -1,9 +1,11 @@
 #include "filesystem/FolderTree.h"
 #include "filesystem/ComRegistration.h"
 #include "filesystem/FileDeletion.h"
+#include "filesystem/HeldFolder.h"
 #include "filesystem/PathGuards.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/TickSource.h"
 #include <shlobj.h>
 #include <wchar.h>
 
@@ -30,31 +32,11 @@ BOOL PassesGuard(const wchar_t* folder, TreePass pass)
     return pass == PassDelete && ResolvedPathContains(copy, L"CONFLICT");
 }
 
-// TRUE when the folder itself is a reparse point (junction, mount point,
-// symbolic link).
-BOOL IsLink(const wchar_t* folder)
+BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass, BOOL topLevel);
+
+// Lists one held level and acts on each entry. Returns the result of the last call made.
+BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass)
 {
-    DWORD attributes = GetFileAttributesW(folder);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass, BOOL topLevel)
-{
-    if (!folder || !PassesGuard(folder, pass))
-        return FALSE;
-
-    // Never list through a link: a folder that users may write to could
-    // otherwise lead the walk anywhere. A folder that is itself a link may go
-    // as a link; a folder reached through one is left alone. Nested folders
-    // are tested again here because the listing that found them may be stale.
-    if (IsLink(folder)) {
-        if (pass == PassDelete && mode == RemoveWhole && !(topLevel && ParentCrossesReparsePoint(folder)))
-            return DeleteInstalledFile(dlg, folder);
-        return FALSE;
-    }
-    if (topLevel && ParentCrossesReparsePoint(folder))
-        return FALSE;
-
     wchar_t pattern[kDeletePatternChars];
     int patternChars = pass == PassDelete ? kDeletePatternChars : kUnregisterPatternChars;
     if (!BoundedCopy(pattern, patternChars, folder) || !BoundedAppend(pattern, patternChars, L"\\*.*"))
@@ -102,13 +84,45 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass
             }
         }
         if (firstEntry) {
-            start = GetTickCount();
+            start = ReadTickCount();
             firstEntry = FALSE;
         }
-        if (GetTickCount() - start > kLevelWindowMs || !FindNextFileW(find.Get(), &entry))
+        if (ReadTickCount() - start > kLevelWindowMs || !FindNextFileW(find.Get(), &entry))
             break;
     }
-    find.Close();
+    return result;
+}
+
+BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass, BOOL topLevel)
+{
+    if (!folder || !PassesGuard(folder, pass))
+        return FALSE;
+    // A walk that starts below a link could be led anywhere: it does nothing.
+    if (topLevel && ParentCrossesLink(folder))
+        return FALSE;
+
+    // The level is held first and tested afterwards, so that what was tested
+    // is what is listed. It counts as a link when the handle says so or the
+    // path does: under Wine the handle follows a link that the path reports.
+    CHeldFolder level;
+    BOOL held = level.Open(folder);
+    if (!held && level.IsMissing())
+        return FALSE;
+    HeldKind kind = held ? level.Kind(folder) : HeldFolder;
+    if (kind == HeldNoFolder)
+        return FALSE;
+    if (kind == HeldLink || PathIsLink(folder)) {
+        level.Close();
+        // A folder that is itself a link may go as a link.
+        if (pass == PassDelete && mode == RemoveWhole)
+            return DeleteInstalledFile(dlg, folder);
+        return FALSE;
+    }
+
+    // A level that cannot be held is not listed; with RemoveWhole it is still
+    // queued below, to go at restart if it is empty by then.
+    BOOL result = held ? WalkLevel(dlg, folder, mode, pass) : FALSE;
+    level.Close();
 
     if (mode == KeepBrandFolders || pass == PassUnregister)
         return result;

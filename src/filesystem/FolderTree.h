@@ -18,11 +18,14 @@ void RemoveFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode);
 
 // Deletes the tree. Only folders whose upper-cased path contains "ZENQO" or
 // "CONFLICT", as written and as resolved, are touched; entries whose path
-// contains "CONNECT" stay. Links (junctions, mount points, symbolic links)
-// are never entered: a link inside the tree goes as a link, a folder reached
-// through one is left alone. Entries whose path does not fit 255 characters
-// are skipped. Returns the result of the last deletion made (0 when nothing
-// was done).
+// contains "CONNECT" stay. Links (name-surrogate reparse points: junctions,
+// mount points, symbolic links; and reparse points whose tag is 0 or cannot be
+// read) are never entered: a link inside the tree goes as a link, a walk that
+// starts below a link in the brand part of its path does nothing. Each level
+// is held open without delete sharing while it is listed, so that it cannot be
+// swapped for a link meanwhile. Entries whose path does not fit 255
+// characters are skipped. Returns the result of the last deletion made (0
+// when nothing was done).
 BOOL DeleteFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode);
 
 // Visits every file of a tree whose upper-cased path contains "ZENQO" and

@@ -1,6 +1,7 @@
 #include "filesystem/InstallRecordTree.h"
 #include "shell/Platform.h"
 #include "util/Owners.h"
+#include "util/TickSource.h"
 #include <new>
 
 const wchar_t kInstallRecordRoot[] = L"Software\\NORVALINK\\Deinstall";
@@ -11,7 +12,7 @@ const DWORD kWalkWindowMs = 20000;
 
 BOOL WindowPassed(DWORD start)
 {
-    return GetTickCount() - start > kWalkWindowMs;
+    return ReadTickCount() - start > kWalkWindowMs;
 }
 
 void FreeKey(RecordKey* key)
@@ -41,7 +42,7 @@ void FreeKeys(CRemoveArray* keys)
 // removal walk stops there). A name that does not fit ends the values.
 void CaptureValues(HKEY record, RecordKey* into)
 {
-    DWORD start = GetTickCount();
+    DWORD start = ReadTickCount();
     for (DWORD index = 0;; ++index) {
         RecordValue* value = new (std::nothrow) RecordValue;
         if (!value)
@@ -93,7 +94,7 @@ void CaptureRecord(HKEY record, RecordKey* into)
 // the keys themselves and their values: the records).
 void CaptureChildren(HKEY parent, CRemoveArray* into, int levelsLeft)
 {
-    DWORD start = GetTickCount();
+    DWORD start = ReadTickCount();
     for (DWORD index = 0;; ++index) {
         RecordKey* key = new (std::nothrow) RecordKey;
         if (!key)

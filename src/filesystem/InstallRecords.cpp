@@ -10,6 +10,7 @@
 #include "util/HeapText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
+#include "util/TickSource.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
 #include <wchar.h>
@@ -20,7 +21,7 @@ const DWORD kWalkWindowMs = 20000;
 
 BOOL WindowPassed(DWORD start)
 {
-    return GetTickCount() - start > kWalkWindowMs;
+    return ReadTickCount() - start > kWalkWindowMs;
 }
 
 void LoadResourceString(UINT id, wchar_t* text, int capacity, const wchar_t* fallback)
@@ -72,12 +73,12 @@ void CollectFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
     wchar_t outlook[MAX_PATH];
     LoadResourceString(IDS_OUTLOOK, outlook, MAX_PATH, L"outlook");
 
-    DWORD groupStart = GetTickCount();
+    DWORD groupStart = ReadTickCount();
     for (int g = 0; g < tree.GetGroupCount(); ++g) {
         const RecordKey* group = tree.GetGroup(g);
         if (!group->opened)
             return;
-        DWORD setStart = GetTickCount();
+        DWORD setStart = ReadTickCount();
         for (int s = 0; s < group->children.GetCount(); ++s) {
             const RecordKey* set = CRecordTree::ChildAt(group, s);
             if (lstrcmpiW(set->name, outlook) == 0)
@@ -86,7 +87,7 @@ void CollectFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
                 break;
             if (!set->opened)
                 return;
-            DWORD recordStart = GetTickCount();
+            DWORD recordStart = ReadTickCount();
             for (int r = 0; r < set->children.GetCount(); ++r) {
                 const RecordKey* record = CRecordTree::ChildAt(set, r);
                 dlg->defaultInstallDir[0] = L'\0';
@@ -133,7 +134,7 @@ BOOL IsKeptFileKey(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* k
 void RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* kept, const RecordKey* record,
                        const wchar_t* defInstallDir)
 {
-    DWORD start = GetTickCount();
+    DWORD start = ReadTickCount();
     for (int v = 0; v < record->values.GetCount(); ++v) {
         const RecordValue* value = CRecordTree::ValueAt(record, v);
         // Data longer than the buffer ends this record's values: its path is never used cut.
@@ -169,12 +170,12 @@ void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
     CKeptFileKeys kept;
     CollectKeptFileKeys(dlg, tree, &kept);
 
-    DWORD groupStart = GetTickCount();
+    DWORD groupStart = ReadTickCount();
     for (int g = 0; g < tree.GetGroupCount(); ++g) {
         const RecordKey* group = tree.GetGroup(g);
         if (!group->opened)
             return;
-        DWORD setStart = GetTickCount();
+        DWORD setStart = ReadTickCount();
         for (int s = 0; s < group->children.GetCount(); ++s) {
             const RecordKey* set = CRecordTree::ChildAt(group, s);
             if (lstrcmpiW(set->name, outlook) == 0) {
@@ -182,7 +183,7 @@ void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
             } else {
                 if (!set->opened)
                     return;
-                DWORD recordStart = GetTickCount();
+                DWORD recordStart = ReadTickCount();
                 for (int r = 0; r < set->children.GetCount(); ++r) {
                     const RecordKey* record = CRecordTree::ChildAt(set, r);
                     if (IsSelectedForDeletion(dlg->recordFilterMode, record->name)) {
@@ -233,7 +234,7 @@ void ClassifyInstallLocation(const wchar_t* folder, CUnInstallDlg* dlg, Location
     CFindHandle find(FindFirstFileW(pattern, &entry));
     if (!find.IsValid())
         return;
-    DWORD start = GetTickCount();
+    DWORD start = ReadTickCount();
     do {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;   // ".", ".." and subfolders
@@ -292,11 +293,11 @@ void CollectKeptFileKeys(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileK
     if (!tree.IsRootOpened())
         return;
 
-    DWORD groupStart = GetTickCount();
+    DWORD groupStart = ReadTickCount();
     for (int g = 0; g < tree.GetGroupCount(); ++g) {
         const RecordKey* group = tree.GetGroup(g);
         if (group->opened) {
-            DWORD setStart = GetTickCount();
+            DWORD setStart = ReadTickCount();
             for (int s = 0; s < group->children.GetCount(); ++s) {
                 const RecordKey* set = CRecordTree::ChildAt(group, s);
                 // A record set that cannot be read might list any file: they all stay.
@@ -304,11 +305,11 @@ void CollectKeptFileKeys(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileK
                     kept->KeepEverything();
                     return;
                 }
-                DWORD recordStart = GetTickCount();
+                DWORD recordStart = ReadTickCount();
                 for (int r = 0; r < set->children.GetCount(); ++r) {
                     const RecordKey* record = CRecordTree::ChildAt(set, r);
                     if (CountsAsStaying(dlg->recordFilterMode, record->name) && record->opened) {
-                        DWORD valueStart = GetTickCount();
+                        DWORD valueStart = ReadTickCount();
                         for (int v = 0; v < record->values.GetCount(); ++v) {
                             kept->Add(CRecordTree::ValueAt(record, v)->name);
                             if (WindowPassed(valueStart))

@@ -1,6 +1,7 @@
 #include "filesystem/KeptFileKeys.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/TickSource.h"
 
 namespace {
 
@@ -112,14 +113,14 @@ void CKeptFileKeys::ReadCurrentFolder()
         folderRead = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
         return;
     }
-    DWORD start = GetTickCount();
+    DWORD start = ReadTickCount();
     do {
         wchar_t form[MAX_PATH];
         if (AsciiMatchForm(entry.cFileName, form) && !folderEntries.Add(form))
             return;
         if (entry.cAlternateFileName[0] && !folderEntries.Add(entry.cAlternateFileName))
             return;
-        if (GetTickCount() - start > kListingWindowMs)
+        if (ReadTickCount() - start > kListingWindowMs)
             return;     // not every entry is known: every name is converted
     } while (FindNextFileW(find.Get(), &entry));
     folderRead = GetLastError() == ERROR_NO_MORE_FILES;

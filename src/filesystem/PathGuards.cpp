@@ -1,6 +1,8 @@
 #include "filesystem/PathGuards.h"
 #include "suitedata/SuiteData.h"
 #include "util/BoundedText.h"
+#include "util/FileHandleInfo.h"
+#include "util/Owners.h"
 #include <wchar.h>
 
 void UppercaseAscii(wchar_t* text)
@@ -43,12 +45,10 @@ BOOL MatchesSelfRegisteringComponent(const wchar_t* path)
     return FALSE;
 }
 
-namespace {
-
-// TRUE when a resolved path still holds a "." or ".." component, as the
-// "\\?\" forms do, which the system passes on without resolving them.
 BOOL HasDotComponent(const wchar_t* path)
 {
+    if (!path)
+        return FALSE;
     for (const wchar_t* p = path; *p; ++p) {
         if (*p != L'\\' && *p != L'/')
             continue;
@@ -62,8 +62,6 @@ BOOL HasDotComponent(const wchar_t* path)
     }
     return FALSE;
 }
-
-} // namespace
 
 BOOL ResolvedPathContains(const wchar_t* path, const wchar_t* upperWord)
 {
@@ -83,31 +81,132 @@ BOOL ResolvedPathContains(const wchar_t* path, const wchar_t* upperWord)
     return wcsstr(resolved, upperWord) != NULL;
 }
 
+BOOL CountsAsLink(DWORD attributes, BOOL tagKnown, DWORD tag)
+{
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return FALSE;
+    return !tagKnown || tag == 0 || IsReparseTagNameSurrogate(tag);
+}
+
+namespace {
+
+// The reparse tag of path as its parent's listing gives it. A path with
+// wildcards would list other entries and is never asked.
+BOOL ListedTag(const wchar_t* path, DWORD* tag)
+{
+    if (wcspbrk(path, L"*?"))
+        return FALSE;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(path, &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return FALSE;
+    FindClose(find);
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return FALSE;
+    *tag = entry.dwReserved0;
+    return TRUE;
+}
+
+BOOL IsLinkQuery(const wchar_t* folder, void*)
+{
+    return PathIsLink(folder);
+}
+
+const wchar_t* const kPlantableWords[] = {L"ZENQO", L"CONFLICT"};
+
+} // namespace
+
+BOOL ReadAttributeTag(HANDLE handle, DWORD* attributes, DWORD* tag)
+{
+    if (handle == INVALID_HANDLE_VALUE || !handle)
+        return FALSE;
+    FILE_ATTRIBUTE_TAG_INFO info;
+    if (!QueryFileInfoByHandle(handle, FileAttributeTagInfo, &info, sizeof(info)))
+        return FALSE;
+    *attributes = info.FileAttributes;
+    *tag = info.ReparseTag;
+    return TRUE;
+}
+
+BOOL PathIsLink(const wchar_t* path)
+{
+    if (!path || !path[0])
+        return FALSE;
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return FALSE;
+    // The reparse point itself is opened, not what it points to.
+    CHandleOwner handle(CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL));
+    DWORD handleAttributes = 0;
+    DWORD tag = 0;
+    BOOL read = handle.IsValid() && ReadAttributeTag(handle.Get(), &handleAttributes, &tag);
+    handle.Close();
+    if (read && (handleAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return CountsAsLink(handleAttributes, TRUE, tag);
+    // Without the call the listing gives the tag; a handle that does not see
+    // the reparse point the path reports has followed a link.
+    if (!read && ListedTag(path, &tag))
+        return CountsAsLink(attributes, TRUE, tag);
+    return TRUE;
+}
+
 TreeEntryKind ClassifyTreeEntry(const WIN32_FIND_DATAW& entry)
 {
     if (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0)
         return TreeEntrySkip;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    if (CountsAsLink(entry.dwFileAttributes, TRUE, entry.dwReserved0))
         return TreeEntryLink;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return TreeEntryFolder;
     return TreeEntryFile;
 }
 
-BOOL ParentCrossesReparsePoint(const wchar_t* path)
+BOOL AnyPlantableParentIsLink(const wchar_t* resolvedPath, LinkQuery query, void* context)
+{
+    if (!resolvedPath || !query)
+        return FALSE;
+    wchar_t prefix[MAX_PATH];
+    if (!BoundedCopy(prefix, MAX_PATH, resolvedPath))
+        return TRUE;
+    wchar_t upper[MAX_PATH];
+    BoundedCopy(upper, MAX_PATH, resolvedPath);
+    UppercaseAscii(upper);
+    int length = BoundedLength(prefix, MAX_PATH);
+    BOOL planted = FALSE;
+    int start = 0;
+    // Component by component; each ends at a separator or at the end, and the
+    // last one (the path itself) is not asked.
+    for (int i = 0; i < length; ++i) {
+        if (upper[i] != L'\\' && upper[i] != L'/')
+            continue;
+        if (i > start) {
+            wchar_t saved = upper[i];
+            upper[i] = L'\0';
+            for (int w = 0; !planted && w < ArraySize(kPlantableWords); ++w)
+                planted = wcsstr(upper + start, kPlantableWords[w]) != NULL;
+            upper[i] = saved;
+            if (planted) {
+                prefix[i] = L'\0';
+                BOOL link = query(prefix, context);
+                prefix[i] = resolvedPath[i];
+                if (link)
+                    return TRUE;
+            }
+        }
+        start = i + 1;
+    }
+    return FALSE;
+}
+
+BOOL ParentCrossesLink(const wchar_t* path)
 {
     if (!path || !path[0])
         return TRUE;
     // The resolved form, so that "/" separators and ".." name the parents the system will use.
-    wchar_t prefix[MAX_PATH];
-    DWORD length = GetFullPathNameW(path, MAX_PATH, prefix, NULL);
+    wchar_t resolved[MAX_PATH];
+    DWORD length = GetFullPathNameW(path, MAX_PATH, resolved, NULL);
     if (length == 0 || length >= MAX_PATH)
         return TRUE;
-    // Each parent in turn, up to (not including) the drive root.
-    while (CutAtLastBackslash(prefix) && wcschr(prefix, L'\\')) {
-        DWORD attributes = GetFileAttributesW(prefix);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            return TRUE;
-    }
-    return FALSE;
+    return AnyPlantableParentIsLink(resolved, IsLinkQuery, NULL);
 }

@@ -19,16 +19,49 @@ BOOL MatchesSelfRegisteringComponent(const wchar_t* path);
 // or that still holds a "." or ".." component once resolved, never passes.
 BOOL ResolvedPathContains(const wchar_t* path, const wchar_t* upperWord);
 
+// 1 when a path holds a "." or ".." component (either separator), as the
+// "\\?\" forms do, which the system passes on without resolving them.
+BOOL HasDotComponent(const wchar_t* path);
+
+// 1 when an entry with these attributes counts as a link: a reparse point
+// whose tag is a name surrogate (junction, mount point, symbolic link), is 0,
+// or could not be read (tagKnown 0). A reparse point with a known tag that is
+// no name surrogate (a deduplicated, cloud-held or offloaded file or folder) is
+// a file or folder like any other.
+BOOL CountsAsLink(DWORD attributes, BOOL tagKnown, DWORD tag);
+
+// Reads the attributes and the reparse tag of an open file or folder
+// (GetFileInformationByHandleEx, bound at run time). 0 when the system lacks
+// the call or the handle cannot answer.
+BOOL ReadAttributeTag(HANDLE handle, DWORD* attributes, DWORD* tag);
+
+// 1 when path is a link, or reports a reparse point whose tag cannot be read.
+// The link itself is tested, never what it points to. Under Wine a folder
+// link made on the host is a reparse point to path queries while a handle
+// opened on it follows it, so both are asked.
+BOOL PathIsLink(const wchar_t* path);
+
 // What a folder walk does with one entry of a listing.
 enum TreeEntryKind {
     TreeEntrySkip,      // "." and ".."
-    TreeEntryLink,      // a reparse point (junction, mount point, symbolic link): never entered
+    TreeEntryLink,      // a link (see CountsAsLink): never entered
     TreeEntryFolder,
     TreeEntryFile,
 };
+// The listing's dwReserved0 holds the reparse tag of a reparse point.
 TreeEntryKind ClassifyTreeEntry(const WIN32_FIND_DATAW& entry);
 
-// 1 when any folder on the way to path (path itself not included, the drive
-// root not tested) is a reparse point, or when the path is too long to be
-// tested. A walk that started there could be led anywhere.
-BOOL ParentCrossesReparsePoint(const wchar_t* path);
+// Tells whether one folder is a link (for AnyPlantableParentIsLink).
+typedef BOOL (*LinkQuery)(const wchar_t* folder, void* context);
+
+// 1 when query says that a parent of resolvedPath is a link. Only the parents
+// from the first component whose name holds "ZENQO" or "CONFLICT" (any case)
+// downwards are asked, the part of the path a user could have planted; the
+// path itself is not asked, nor anything above that component (a relocated
+// Program Files or a mounted volume above the suite is no reason to stay).
+BOOL AnyPlantableParentIsLink(const wchar_t* resolvedPath, LinkQuery query, void* context);
+
+// AnyPlantableParentIsLink on the resolved form of path with PathIsLink; 1
+// also when the path is too long to be tested. A walk that started there
+// could be led anywhere.
+BOOL ParentCrossesLink(const wchar_t* path);

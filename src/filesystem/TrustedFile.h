@@ -1,5 +1,9 @@
 #pragma once
 // The one check before a file is loaded or started for (un)registration.
+// Folders that any signed-in user may write to (C:\ZENQO, ProgramData) can
+// hold files planted there; the uninstaller runs elevated, so it runs only
+// files that an administrator, the system or the running user put in place,
+// and holds them so that they cannot be swapped before they run.
 #include <windows.h>
 
 class CTrustedFile {
@@ -21,3 +25,8 @@ private:
 
     HANDLE file;
 };
+
+// The owner decision of Acquire: 1 when owner is Administrators, SYSTEM,
+// TrustedInstaller or runningUser (which may be NULL when it is unknown).
+// 0 for a missing or invalid owner and for everyone else.
+BOOL IsTrustedFileOwner(PSID owner, PSID runningUser);

@@ -1,4 +1,6 @@
 #include "remoteaccess/AgentComponents.h"
+#include "filesystem/FileDeletion.h"
+#include "filesystem/TrustedFile.h"
 #include "shell/ProgramState.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
@@ -19,9 +21,16 @@ BOOL IsExistingFile(const wchar_t* path)
 }
 
 // Starts program (a full path) with "-UnRegServer", hidden, in folder, and
-// waits up to three seconds for it.
-void LaunchUnregistration(const wchar_t* program, const wchar_t* folder, const wchar_t* verb, ULONG mask)
+// waits up to three seconds for it. A program that fails the trust check is
+// not started but deleted (or queued).
+void LaunchUnregistration(CUnInstallDlg* dlg, const wchar_t* program, const wchar_t* folder, const wchar_t* verb,
+                          ULONG mask)
 {
+    CTrustedFile trusted;
+    if (!trusted.Acquire(program)) {
+        DeleteInstalledFile(dlg, program);
+        return;
+    }
     SHELLEXECUTEINFOW info;
     ZeroMemory(&info, sizeof(info));
     info.cbSize = sizeof(info);
@@ -39,11 +48,17 @@ void LaunchUnregistration(const wchar_t* program, const wchar_t* folder, const w
 }
 
 // Calls "DllUnregisterServer" of the DLL at path. The DLL's own folder is
-// searched for what it imports, never the program's or the current folder.
-void SelfUnregister(const wchar_t* path)
+// searched for what it imports, never the program's or the current folder. A
+// DLL that fails the trust check is not loaded but deleted (or queued).
+void SelfUnregister(CUnInstallDlg* dlg, const wchar_t* path)
 {
     if (!IsExistingFile(path))
         return;
+    CTrustedFile trusted;
+    if (!trusted.Acquire(path)) {
+        DeleteInstalledFile(dlg, path);
+        return;
+    }
     CLibrary library(LoadLibraryExW(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!library.IsLoaded())
         return;
@@ -66,18 +81,18 @@ void UnregisterAgentComponents(const wchar_t* folder, CUnInstallDlg* dlg)
         // A path that does not fit is never acted on.
         wchar_t path[MAX_PATH];
         if (JoinPath(path, MAX_PATH, folder, L"RaPanel.exe") && IsExistingFile(path)) {
-            LaunchUnregistration(path, folder, g_bUnattended ? L"runas" : L"open", SEE_MASK_NOCLOSEPROCESS);
+            LaunchUnregistration(dlg, path, folder, g_bUnattended ? L"runas" : L"open", SEE_MASK_NOCLOSEPROCESS);
             dlg->agentPanelUnregPending = FALSE;
         }
         if (JoinPath(path, MAX_PATH, folder, L"qxasuicom.dll"))
-            SelfUnregister(path);
+            SelfUnregister(dlg, path);
         if (g_bUnattended) {
             if (JoinPath(path, MAX_PATH, folder, L"ZnqPrintSpooler.exe") && IsExistingFile(path))
-                LaunchUnregistration(path, folder, L"runas", kSpoolerLaunchMask);
+                LaunchUnregistration(dlg, path, folder, L"runas", kSpoolerLaunchMask);
             if (JoinPath(path, MAX_PATH, folder, L"raFBDoer.dll"))
-                SelfUnregister(path);
+                SelfUnregister(dlg, path);
             if (JoinPath(path, MAX_PATH, folder, L"raFBDoerps.dll"))
-                SelfUnregister(path);
+                SelfUnregister(dlg, path);
         }
     }
     if (SUCCEEDED(ole))

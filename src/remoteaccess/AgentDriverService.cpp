@@ -1,5 +1,6 @@
 #include "remoteaccess/AgentDriverService.h"
 #include "shell/Platform.h"
+#include "util/AnsiText.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/SystemFolder.h"
@@ -26,12 +27,10 @@ void StartNetStop()
     fitted = BoundedAppend(command, kCommandChars, L"\" stop qxnt40k") && fitted;
     if (!fitted)
         return;
-    char narrow[kCommandChars * 2];
-    BOOL lossy = FALSE;
-    int bytes = WideCharToMultiByte(CP_ACP, 0, command, -1, narrow, sizeof(narrow), NULL, &lossy);
-    if (bytes <= 0 || lossy)
-        return;
-    WinExec(narrow, SW_HIDE);
+    // Multi-byte code pages (UTF-8 among them) take up to 4 bytes a character.
+    char narrow[kCommandChars * 4];
+    if (ToExactAnsi(command, narrow, sizeof(narrow)))
+        WinExec(narrow, SW_HIDE);
 }
 
 } // namespace

@@ -37,20 +37,30 @@ int RunProgram(HINSTANCE instance, const wchar_t* commandLine)
     return 0;
 }
 
-void RunCheckedUninstall()
+BOOL RefusesCheckedRun(BOOL vistaOrLater, int userGroup, int recordedGroup)
 {
-    if (!IsVistaOrLater()) {
-        int recorded = GetInstallerGroup();
-        int user = GetUserGroup();
-        if (!IsGroupAllowedToUninstall(user, recorded)) {
-            CSureDlg refusal(kMessageInstalledAsAdministrator);
-            g_pSureDlg = &refusal;
-            ShowMessageDialog(NULL);
-            g_pSureDlg = NULL;
-            return;
-        }
+    return !vistaOrLater && !IsGroupAllowedToUninstall(userGroup, recordedGroup);
+}
+
+void RunCheckedUninstallFor(BOOL vistaOrLater, int userGroup, int recordedGroup)
+{
+    if (RefusesCheckedRun(vistaOrLater, userGroup, recordedGroup)) {
+        CSureDlg refusal(kMessageInstalledAsAdministrator);
+        g_pSureDlg = &refusal;
+        ShowMessageDialog(NULL);
+        g_pSureDlg = NULL;
+        return;
     }
     RunUninstallUI();
+}
+
+void RunCheckedUninstall()
+{
+    // The groups are read only where they are compared.
+    if (IsVistaOrLater())
+        RunCheckedUninstallFor(TRUE, GroupAdministrators, GroupAdministrators);
+    else
+        RunCheckedUninstallFor(FALSE, GetUserGroup(), GetInstallerGroup());
 }
 
 void RunUninstallUI()

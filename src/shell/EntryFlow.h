@@ -11,3 +11,9 @@ void RunUninstallUI();
 // The checked run of "/U": on systems before Vista, refuses a user whose
 // group may not remove a suite installed by the recorded group.
 void RunCheckedUninstall();
+
+// The checked run with the system and both group codes supplied: shows the
+// refusal (message mode 7) and nothing else when RefusesCheckedRun holds,
+// else runs RunUninstallUI. From Vista on there is no group check.
+void RunCheckedUninstallFor(BOOL vistaOrLater, int userGroup, int recordedGroup);
+BOOL RefusesCheckedRun(BOOL vistaOrLater, int userGroup, int recordedGroup);

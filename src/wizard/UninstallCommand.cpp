@@ -5,6 +5,12 @@
 
 void CUnInstallDlg::OnUninstall()
 {
+    // The removal runs once. The disabled button is no guard on its own: a
+    // command 1008 may be sent by another program, or be dispatched by the
+    // message loop of a question asked meanwhile; a second installer pass and
+    // snapshot after stage 2 would lose the records that stages 4 and 5 need.
+    if (started)
+        return;
     int busyMode = FindMeetingApplicationBusyMode();
     if (busyMode == kNotBusy)
         busyMode = FindRemoteAccessBusyMode();

@@ -5,6 +5,7 @@
 #include "FsTestSupport.h"
 #include "filesystem/ComRegistration.h"
 #include "filesystem/FileDeletion.h"
+#include "filesystem/SystemFileProtection.h"
 #include "wizard/UnInstallDlg.h"
 
 using namespace qxtest;
@@ -202,5 +203,112 @@ TEST(UnregisterComServer, RelativePathIsNotLoaded)
     EXPECT_TRUE(RecordedCalls().empty());
     EXPECT_TRUE(SameText(scratch.Path(), CurrentDirectory()));
 }
+
+// ---- links ------------------------------------------------------------------------
+
+// A folder link that reaches the deletion door (named like a suite COM server,
+// pointing to an empty folder and to one with a recording component) goes as
+// a link: nothing is loaded, and the folder it points to stays. Under Wine a
+// host link cannot be deleted from Windows code, so it waits for the restart.
+TEST(DeleteInstalledFile, AFolderLinkGoesAsALink)
+{
+    PrefixStateGuard state;
+    ScratchFolder scratch(L"doorlink");
+    std::wstring empty = scratch / L"Empty";
+    std::wstring full = scratch / L"Full";
+    MakeFolders(empty);
+    ASSERT_TRUE(CopyFileTo(TestBinFile(L"recordingdll.dll"), full + L"\\QXDOCVIEW.DLL"));
+    const std::wstring links[] = {scratch / L"Zenqo\\QXDOCVIEW.DLL", scratch / L"Zenqo\\Data"};
+    const std::wstring targets[] = {full, empty};
+    MakeFolders(scratch / L"Zenqo");
+
+    CUnInstallDlg dlg;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(MakeFolderLink(links[i], targets[i])) << "this system can make no folder link";
+        DeleteInstalledFile(&dlg, links[i].c_str());
+        EXPECT_TRUE(FolderExists(targets[i])) << i;
+        EXPECT_TRUE(!PathExists(links[i]) || ContainsText(Queued(dlg), links[i])) << i;
+        RemoveFolderLink(links[i]);
+    }
+    EXPECT_TRUE(FileExists(full + L"\\QXDOCVIEW.DLL"));
+    EXPECT_TRUE(RecordedCalls().empty());
+}
+
+// ---- files that Windows protects ------------------------------------------------
+//
+// Wine protects no file (its "SfcIsFileProtected" answers "not protected" for
+// every path), so the answer is supplied here: for the fixture's path only.
+
+std::wstring g_protectedPath;
+bool g_protectedAnswer = false;
+bool g_protectionAsked = false;
+
+BOOL SuppliedProtection(const wchar_t* path)
+{
+    if (lstrcmpiW(path, g_protectedPath.c_str()) != 0)
+        return FALSE;
+    g_protectionAsked = true;
+    return g_protectedAnswer;
+}
+
+struct ProtectedCase {
+    const char* name;
+    bool protectedFile;
+    Fixture fixture;       // PlainFile, ReadOnlyFile or LockedFileFixture
+    bool component;        // named like a suite COM server (a recording DLL)
+    BOOL result;
+    bool remains;
+    bool queued;
+};
+
+const ProtectedCase kProtectedCases[] = {
+    {"ProtectedFileStays", true, PlainFile, false, FALSE, true, false},
+    {"ProtectedReadOnlyFileIsNotQueued", true, ReadOnlyFile, false, FALSE, true, false},
+    {"ProtectedLockedFileIsNotQueued", true, LockedFileFixture, false, FALSE, true, false},
+    {"ProtectedComponentIsNotLoaded", true, PlainFile, true, FALSE, true, false},
+    {"UnprotectedFileGoes", false, PlainFile, false, TRUE, false, false},
+    {"UnprotectedLockedFileIsQueued", false, LockedFileFixture, false, FALSE, true, true},
+};
+
+class ProtectedTable : public ::testing::TestWithParam<ProtectedCase> {
+protected:
+    ProtectedTable() : previous(ReplaceProtectedFileQuery(SuppliedProtection)) {}
+    ~ProtectedTable() override { ReplaceProtectedFileQuery(previous); }
+    PrefixStateGuard state;
+    ProtectedFileQuery previous;
+};
+
+TEST_P(ProtectedTable, ProtectedFilesAreNeitherDeletedNorQueued)
+{
+    const ProtectedCase& c = GetParam();
+    ScratchFolder scratch(L"protected");
+    std::wstring path = scratch / (c.component ? L"system32\\QXDOCVIEW.DLL" : L"system32\\ntcore.dll");
+    MakeFolders(scratch / L"system32");
+    std::unique_ptr<LockedFile> locked;
+    if (c.fixture == LockedFileFixture) {
+        locked.reset(new LockedFile(path));
+        ASSERT_TRUE(locked->IsHeld());
+    } else {
+        ASSERT_TRUE(c.component ? CopyFileTo(TestBinFile(L"recordingdll.dll"), path) : WriteTextFile(path, "x"));
+        if (c.fixture == ReadOnlyFile)
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+    g_protectedPath = path;
+    g_protectedAnswer = c.protectedFile;
+    g_protectionAsked = false;
+
+    CUnInstallDlg dlg;
+    EXPECT_EQ(c.result, DeleteInstalledFile(&dlg, path.c_str()));
+
+    EXPECT_TRUE(g_protectionAsked);
+    EXPECT_EQ(c.remains, FileExists(path));
+    EXPECT_EQ(c.queued, ContainsText(Queued(dlg), path));
+    if (c.component)
+        EXPECT_TRUE(RecordedCalls().empty());
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProtectedTable, ::testing::ValuesIn(kProtectedCases),
+                         [](const ::testing::TestParamInfo<ProtectedCase>& info) { return info.param.name; });
 
 } // namespace

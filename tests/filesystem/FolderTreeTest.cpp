@@ -3,9 +3,10 @@
 // exports, long entries and links.
 #include <gtest/gtest.h>
 #include <shlobj.h>
-#include <winioctl.h>
 #include "FsTestSupport.h"
 #include "filesystem/FolderTree.h"
+#include "filesystem/HeldFolder.h"
+#include "util/TickSource.h"
 #include "wizard/UnInstallDlg.h"
 
 using namespace qxtest;
@@ -296,89 +297,191 @@ TEST(FolderTreeLongPaths, EntryTooLongForTheBufferIsNotActedOn)
 
 // ---- links ---------------------------------------------------------------------------
 
-// Makes link a junction to target; false when the system cannot.
-bool MakeJunction(const std::wstring& link, const std::wstring& target)
+// The target of every link: files that must survive, and components whose
+// exports record any call.
+void MakeLinkTarget(const std::wstring& target)
 {
-    if (!CreateDirectoryW(link.c_str(), NULL))
-        return false;
-    HANDLE folder = CreateFileW(link.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
-    if (folder == INVALID_HANDLE_VALUE)
-        return false;
-    std::wstring substitute = L"\\??\\" + target;
-    std::vector<BYTE> buffer(16 + (substitute.size() + target.size() + 2) * sizeof(wchar_t));
-    struct MountPointData {
-        DWORD tag;
-        WORD dataLength;
-        WORD reserved;
-        WORD substituteOffset;
-        WORD substituteLength;
-        WORD printOffset;
-        WORD printLength;
-    };
-    MountPointData* data = reinterpret_cast<MountPointData*>(&buffer[0]);
-    data->tag = IO_REPARSE_TAG_MOUNT_POINT;
-    data->substituteOffset = 0;
-    data->substituteLength = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
-    data->printOffset = static_cast<WORD>(data->substituteLength + sizeof(wchar_t));
-    data->printLength = static_cast<WORD>(target.size() * sizeof(wchar_t));
-    BYTE* paths = &buffer[16];
-    memcpy(paths, substitute.c_str(), data->substituteLength);
-    memcpy(paths + data->printOffset, target.c_str(), data->printLength);
-    data->dataLength = static_cast<WORD>(8 + data->printOffset + data->printLength + sizeof(wchar_t));
-    DWORD returned = 0;
-    BOOL set = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, &buffer[0], 8 + data->dataLength, NULL, 0,
-                               &returned, NULL);
-    CloseHandle(folder);
-    DWORD attributes = GetFileAttributesW(link.c_str());
-    if (!set || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        RemoveDirectoryW(link.c_str());
-        return false;
+    MakeTree(target, {L"keep.txt", L"Deep\\keep.txt", L"Zenqo\\keep.txt"});
+    ASSERT_TRUE(CopyFileTo(TestBinFile(L"recordingdll.dll"), target + L"\\QXDOCVIEW.DLL"));
+    ASSERT_TRUE(CopyFileTo(TestBinFile(L"recordingdll.dll"), target + L"\\qxaswl.dll"));
+}
+
+struct LinkCase {
+    const char* name;
+    const wchar_t* link;     // below the scratch folder; points to "Elsewhere"
+    const wchar_t* walked;   // below the scratch folder
+    TreeMode mode;
+    bool targetEmpty;        // the target holds nothing
+};
+
+const LinkCase kLinkCases[] = {
+    // A link inside a brand folder goes as a link; the folder it points to is never entered.
+    {"LinkInsideABrandFolder", L"Zenqo\\Data", L"Zenqo", RemoveWhole, false},
+    {"LinkInsideAKeptBrandFolder", L"Zenqo\\Data", L"Zenqo", KeepBrandFolders, false},
+    {"LinkNamedLikeABrandFolder", L"Zenqo\\Zenqo", L"Zenqo", KeepBrandFolders, false},
+    // Removing the link must not remove an empty folder it points to.
+    {"LinkToAnEmptyFolder", L"Zenqo\\Data", L"Zenqo", RemoveWhole, true},
+    // A brand folder that is itself a link is not walked.
+    {"BrandFolderIsALinkKept", L"ZenqoLinked", L"ZenqoLinked", KeepBrandFolders, false},
+    {"BrandFolderIsALinkRemoved", L"ZenqoLinked", L"ZenqoLinked", RemoveWhole, false},
+    // A walk below a link in its brand part does nothing.
+    {"LinkInAParent", L"Zenqo\\Linked", L"Zenqo\\Linked\\Deep", RemoveWhole, false},
+    {"BrandLinkInAParent", L"ZenqoLinked", L"ZenqoLinked\\Zenqo", KeepBrandFolders, false},
+};
+
+class LinkTable : public ::testing::TestWithParam<LinkCase> {
+protected:
+    void TearDown() override
+    {
+        for (size_t i = 0; i < links.size(); ++i)
+            RemoveFolderLink(links[i]);
     }
-    return true;
-}
-
-// Makes link a folder symbolic link to target; false when the system cannot
-// (some systems report success and make nothing).
-bool MakeFolderSymbolicLink(const std::wstring& link, const std::wstring& target)
-{
-    typedef BOOLEAN(WINAPI * CreateLinkFn)(LPCWSTR, LPCWSTR, DWORD);
-    CreateLinkFn create =
-        reinterpret_cast<CreateLinkFn>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateSymbolicLinkW"));
-    if (!create || !create(link.c_str(), target.c_str(), 1 /* SYMBOLIC_LINK_FLAG_DIRECTORY */))
-        return false;
-    DWORD attributes = GetFileAttributesW(link.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-bool MakeFolderLink(const std::wstring& link, const std::wstring& target)
-{
-    return MakeJunction(link, target) || MakeFolderSymbolicLink(link, target);
-}
-
-// A link inside a brand folder goes as a link; the folder it points to and its
-// files are never entered. A brand folder that is itself a link is not walked.
-TEST(FolderTreeLinks, LinksAreNeverFollowed)
-{
+    bool Link(const std::wstring& link, const std::wstring& target)
+    {
+        links.push_back(link);
+        return MakeFolderLink(link, target);
+    }
     PrefixStateGuard state;
+    std::vector<std::wstring> links;
+};
+
+// Both passes on trees with real folder links: nothing the link points to is
+// deleted, loaded or entered, and the rest of the tree still goes.
+TEST_P(LinkTable, LinksAreNeverFollowed)
+{
+    const LinkCase& c = GetParam();
     ScratchFolder scratch(L"links");
     std::wstring target = scratch / L"Elsewhere";
-    MakeTree(target, {L"keep.txt", L"Deep\\keep.txt"});
-    std::wstring root = scratch / L"Zenqo";
-    MakeTree(root, {L"a.txt"});
-    if (!MakeFolderLink(root + L"\\Data", target))
-        GTEST_SKIP() << "this system cannot create junctions or folder symbolic links";
-    ASSERT_TRUE(MakeFolderLink(scratch / L"ZenqoLinked", target));
+    if (c.targetEmpty)
+        MakeFolders(target);
+    else
+        MakeLinkTarget(target);
+    MakeTree(scratch / L"Zenqo", {L"a.txt", L"Logs\\b.txt"});
+    ASSERT_TRUE(Link(scratch / c.link, target)) << "this system can make no folder link";
+    std::wstring walked = scratch / c.walked;
 
     CUnInstallDlg dlg;
-    RemoveFolderTree(&dlg, (scratch / L"ZenqoLinked").c_str(), KeepBrandFolders);
-    RemoveFolderTree(&dlg, (scratch / L"ZenqoLinked\\Deep").c_str(), RemoveWhole);
-    RemoveFolderTree(&dlg, root.c_str(), RemoveWhole);
+    RemoveFolderTree(&dlg, walked.c_str(), c.mode);
 
-    EXPECT_FALSE(PathExists(root));
-    EXPECT_TRUE(FileExists(target + L"\\keep.txt"));
-    EXPECT_TRUE(FileExists(target + L"\\Deep\\keep.txt"));
-    RemoveDirectoryW((scratch / L"ZenqoLinked").c_str());
+    EXPECT_TRUE(FolderExists(target));
+    if (!c.targetEmpty) {
+        EXPECT_TRUE(FileExists(target + L"\\keep.txt"));
+        EXPECT_TRUE(FileExists(target + L"\\Deep\\keep.txt"));
+        EXPECT_TRUE(FileExists(target + L"\\Zenqo\\keep.txt"));
+        EXPECT_TRUE(FileExists(target + L"\\QXDOCVIEW.DLL"));
+    }
+    EXPECT_TRUE(RecordedCalls().empty());
+    // Where the walk ran, the rest of the tree went as usual.
+    bool walksTheBrandFolder = std::wstring(c.walked) == L"Zenqo";
+    EXPECT_EQ(walksTheBrandFolder, !FileExists(scratch / L"Zenqo\\a.txt"));
+    EXPECT_EQ(walksTheBrandFolder, !PathExists(scratch / L"Zenqo\\Logs"));
+    // A link that could not be removed now waits for the restart.
+    std::wstring link = scratch / c.link;
+    if (PathExists(link) && walksTheBrandFolder && c.mode == RemoveWhole)
+        EXPECT_TRUE(ContainsText(Queued(dlg), link));
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, LinkTable, ::testing::ValuesIn(kLinkCases),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+// A link above the brand part of the path is no reason to stay: a suite below
+// a relocated Program Files or a mounted volume is removed.
+TEST_F(LinkTable, LinkAboveTheBrandFolderDoesNotStopTheWalk)
+{
+    ScratchFolder scratch(L"relocated");
+    std::wstring volume = scratch / L"Volume";
+    MakeTree(volume + L"\\Zenqo", {L"a.txt", L"Logs\\b.txt"});
+    ASSERT_TRUE(Link(scratch / L"Programs", volume)) << "this system can make no folder link";
+    std::wstring walked = scratch / L"Programs\\Zenqo";
+
+    CUnInstallDlg dlg;
+    RemoveFolderTree(&dlg, walked.c_str(), RemoveWhole);
+
+    EXPECT_FALSE(PathExists(volume + L"\\Zenqo"));
+    EXPECT_TRUE(FolderExists(volume));
+}
+
+// ---- a held level ------------------------------------------------------------------
+
+// A held folder cannot be renamed, replaced or removed until it is closed;
+// its children can still be deleted.
+TEST(HeldFolder, CannotBeSwappedUntilClosed)
+{
+    ScratchFolder scratch(L"heldfolder");
+    std::wstring folder = scratch / L"Zenqo";
+    MakeTree(folder, {L"a.txt"});
+    MakeFolders(scratch / L"Planted");
+
+    CHeldFolder held;
+    ASSERT_TRUE(held.Open(folder.c_str()));
+    EXPECT_EQ(HeldFolder, held.Kind(folder.c_str()));
+    EXPECT_FALSE(MoveFileW(folder.c_str(), (folder + L"-moved").c_str()));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+    EXPECT_FALSE(MoveFileExW((scratch / L"Planted").c_str(), folder.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_TRUE(DeleteFileW((folder + L"\\a.txt").c_str()));
+    EXPECT_FALSE(RemoveDirectoryW(folder.c_str()));
+
+    held.Close();
+    EXPECT_TRUE(MoveFileW(folder.c_str(), (folder + L"-moved").c_str()));
+}
+
+TEST(HeldFolder, TellsAFileAndAMissingFolder)
+{
+    ScratchFolder scratch(L"heldkinds");
+    MakeTree(scratch.Path(), {L"file.txt"});
+    CHeldFolder held;
+    ASSERT_TRUE(held.Open((scratch / L"file.txt").c_str()));
+    EXPECT_EQ(HeldNoFolder, held.Kind((scratch / L"file.txt").c_str()));
+    EXPECT_FALSE(held.Open((scratch / L"Missing").c_str()));
+    EXPECT_TRUE(held.IsMissing());
+    EXPECT_FALSE(held.IsOpen());
+}
+
+std::wstring g_levelToSwap;
+DWORD g_swapError = ERROR_SUCCESS;
+bool g_swapTried = false;
+
+// A tick read while a level is being listed, used to try the swap a user who
+// can write the folder could make at that moment.
+DWORD WINAPI SwappingTickSource()
+{
+    if (!g_swapTried && !g_levelToSwap.empty()) {
+        g_swapTried = true;
+        std::wstring moved = g_levelToSwap + L"-moved";
+        if (MoveFileW(g_levelToSwap.c_str(), moved.c_str())) {
+            g_swapError = ERROR_SUCCESS;
+            MoveFileW(moved.c_str(), g_levelToSwap.c_str());
+        } else {
+            g_swapError = GetLastError();
+        }
+    }
+    return GetTickCount();
+}
+
+// Each level is held open while it is listed: it cannot be renamed (and so
+// not be replaced by a link) until the walk is done with it. Under Wine the
+// listing's own handle refuses the rename as well (Windows' listing shares
+// deletion), so here this shows the outcome rather than which handle holds.
+TEST(FolderTreeHeldLevel, ALevelBeingListedCannotBeSwapped)
+{
+    PrefixStateGuard state;
+    ScratchFolder scratch(L"held");
+    std::wstring root = scratch / L"Zenqo";
+    MakeTree(root, {L"a.txt", L"b.txt"});
+    g_levelToSwap = root;
+    g_swapTried = false;
+    TickSourceFn previous = ReplaceTickSource(SwappingTickSource);
+
+    CUnInstallDlg dlg;
+    DeleteFolderTree(&dlg, root.c_str(), KeepBrandFolders);
+
+    ReplaceTickSource(previous);
+    g_levelToSwap.clear();
+    ASSERT_TRUE(g_swapTried);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), g_swapError);
+    EXPECT_FALSE(FileExists(root + L"\\a.txt"));
+    // Released afterwards.
+    EXPECT_TRUE(MoveFileW(root.c_str(), (root + L"-moved").c_str()));
 }
 
 } // namespace

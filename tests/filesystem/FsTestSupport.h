@@ -35,6 +35,18 @@ private:
     bool held;
 };
 
+// ---- links ----------------------------------------------------------------
+//
+// Makes link a folder link to target with what the system offers: a junction
+// on Windows; under Wine, which cannot make links from Windows code, a
+// symbolic link made on the host side of the prefix with the host's "ln",
+// started through Wine's "\\?\unix\" path form (Wine then reports the link
+// as a reparse point, 0x410, with tag 0, and a handle opened on it follows it).
+// false when neither works. A host link cannot be deleted from Windows code
+// under Wine: RemoveFolderLink removes it from the host side again.
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
+void RemoveFolderLink(const std::wstring& link);
+
 // What one run of fsprobe printed.
 struct ProbeRun {
     bool ran;

@@ -146,7 +146,11 @@ struct EntryCase {
     const wchar_t* fileName;
     DWORD attributes;
     TreeEntryKind expected;
+    DWORD tag;  // the listing's reparse tag (dwReserved0); 0 unless given
 };
+
+const DWORD kFolderReparse = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+const DWORD kFileReparse = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT;
 
 const EntryCase kEntryCases[] = {
     {"DotFolder", L".", FILE_ATTRIBUTE_DIRECTORY, TreeEntrySkip},
@@ -167,6 +171,17 @@ const EntryCase kEntryCases[] = {
     {"PlainFile", L"a.txt", FILE_ATTRIBUTE_ARCHIVE, TreeEntryFile},
     {"NormalFile", L"a.txt", FILE_ATTRIBUTE_NORMAL, TreeEntryFile},
     {"ReadOnlyFile", L"a.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, TreeEntryFile},
+    // Name surrogates are links; reparse points of other kinds are folders and files.
+    {"JunctionTag", L"Data", kFolderReparse, TreeEntryLink, IO_REPARSE_TAG_MOUNT_POINT},
+    {"SymbolicLinkTag", L"Data", kFolderReparse, TreeEntryLink, IO_REPARSE_TAG_SYMLINK},
+    {"FileSymbolicLinkTag", L"core.dll", kFileReparse, TreeEntryLink, IO_REPARSE_TAG_SYMLINK},
+    {"DeduplicatedFile", L"core.dll", kFileReparse, TreeEntryFile, IO_REPARSE_TAG_DEDUP},
+    {"CloudFolder", L"Logs", kFolderReparse, TreeEntryFolder, IO_REPARSE_TAG_CLOUD},
+    {"CloudFile", L"a.txt", kFileReparse, TreeEntryFile, IO_REPARSE_TAG_CLOUD_1},
+    {"OffloadedFile", L"a.txt", kFileReparse, TreeEntryFile, IO_REPARSE_TAG_HSM},
+    {"UnknownSurrogateTag", L"Data", kFolderReparse, TreeEntryLink, 0x20000123},
+    // The tag means nothing without the reparse attribute.
+    {"TagWithoutReparsePoint", L"Logs", FILE_ATTRIBUTE_DIRECTORY, TreeEntryFolder, IO_REPARSE_TAG_SYMLINK},
 };
 
 class EntryTable : public ::testing::TestWithParam<EntryCase> {};
@@ -176,23 +191,154 @@ TEST_P(EntryTable, DecidesWhatTheWalkDoes)
     WIN32_FIND_DATAW entry;
     ZeroMemory(&entry, sizeof(entry));
     entry.dwFileAttributes = GetParam().attributes;
+    entry.dwReserved0 = GetParam().tag;
     lstrcpynW(entry.cFileName, GetParam().fileName, MAX_PATH);
     EXPECT_EQ(GetParam().expected, ClassifyTreeEntry(entry));
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, EntryTable, ::testing::ValuesIn(kEntryCases), CaseName<EntryCase>);
 
-// ---- ParentCrossesReparsePoint -------------------------------------------------
+// ---- CountsAsLink ----------------------------------------------------------------
+
+struct LinkRuleCase {
+    const char* name;
+    DWORD attributes;
+    BOOL tagKnown;
+    DWORD tag;
+    bool link;
+};
+
+const LinkRuleCase kLinkRuleCases[] = {
+    {"PlainFolder", FILE_ATTRIBUTE_DIRECTORY, TRUE, 0, false},
+    {"PlainFolderTagUnread", FILE_ATTRIBUTE_DIRECTORY, FALSE, 0, false},
+    {"Junction", kFolderReparse, TRUE, IO_REPARSE_TAG_MOUNT_POINT, true},
+    {"SymbolicLink", kFileReparse, TRUE, IO_REPARSE_TAG_SYMLINK, true},
+    // Wine reports a folder link made on the host with tag 0.
+    {"TagZero", kFolderReparse, TRUE, 0, true},
+    {"TagUnread", kFolderReparse, FALSE, IO_REPARSE_TAG_DEDUP, true},
+    {"Deduplicated", kFileReparse, TRUE, IO_REPARSE_TAG_DEDUP, false},
+    {"CloudFiles", kFolderReparse, TRUE, IO_REPARSE_TAG_CLOUD_3, false},
+    {"Offloaded", kFileReparse, TRUE, IO_REPARSE_TAG_HSM2, false},
+};
+
+class LinkRuleTable : public ::testing::TestWithParam<LinkRuleCase> {};
+
+TEST_P(LinkRuleTable, OnlyNameSurrogatesAndUnknownTagsAreLinks)
+{
+    const LinkRuleCase& c = GetParam();
+    EXPECT_EQ(c.link, CountsAsLink(c.attributes, c.tagKnown, c.tag) != FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, LinkRuleTable, ::testing::ValuesIn(kLinkRuleCases), CaseName<LinkRuleCase>);
+
+// ---- HasDotComponent --------------------------------------------------------------
+//
+// Wine resolves "\\?\C:\Zenqo\..\Windows" itself, where Windows passes it on
+// unresolved, so the rule is tested here on its own.
+
+struct DotCase {
+    const char* name;
+    const wchar_t* path;
+    bool dot;
+};
+
+const DotCase kDotCases[] = {
+    {"Plain", L"C:\\Zenqo\\Halvex", false},
+    {"DotDot", L"\\\\?\\C:\\Zenqo\\..\\Windows", true},
+    {"Dot", L"\\\\?\\C:\\Zenqo\\.\\Halvex", true},
+    {"TrailingDotDot", L"C:\\Zenqo\\..", true},
+    {"TrailingDot", L"C:\\Zenqo\\.", true},
+    {"ForwardSlashes", L"C:/Zenqo/../Windows", true},
+    {"MixedSeparators", L"C:\\Zenqo/..\\Windows", true},
+    {"ThreeDots", L"C:\\Zenqo\\...", false},
+    {"DotsInsideAName", L"C:\\Zenqo\\a..b\\..c", false},
+    {"DotName", L"C:\\Zenqo\\.config", false},
+    {"DriveRelativeDots", L"..\\Zenqo", false},
+    {"Empty", L"", false},
+};
+
+class DotTable : public ::testing::TestWithParam<DotCase> {};
+
+TEST_P(DotTable, FindsDotComponents)
+{
+    EXPECT_EQ(GetParam().dot, HasDotComponent(GetParam().path) != FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DotTable, ::testing::ValuesIn(kDotCases), CaseName<DotCase>);
+
+// ---- AnyPlantableParentIsLink -----------------------------------------------------
+
+struct ParentChainCase {
+    const char* name;
+    const wchar_t* path;
+    const wchar_t* links[3];   // the folders that are links
+    bool crosses;
+    const wchar_t* asked[4];   // the folders asked, in order
+};
+
+const ParentChainCase kParentChainCases[] = {
+    {"NoLinks", L"C:\\Program Files\\Zenqo\\Halvex\\Logs", {}, false,
+     {L"C:\\Program Files\\Zenqo", L"C:\\Program Files\\Zenqo\\Halvex"}},
+    {"LinkInTheBrandPart", L"C:\\Program Files\\Zenqo\\Halvex\\Logs", {L"C:\\Program Files\\Zenqo\\Halvex"}, true,
+     {L"C:\\Program Files\\Zenqo", L"C:\\Program Files\\Zenqo\\Halvex"}},
+    {"BrandFolderIsALink", L"C:\\Program Files\\Zenqo\\Halvex", {L"C:\\Program Files\\Zenqo"}, true,
+     {L"C:\\Program Files\\Zenqo"}},
+    // A relocated Program Files or a mounted volume above the suite is not asked.
+    {"LinkAboveTheBrand", L"D:\\Mounted\\Program Files\\Zenqo\\Halvex", {L"D:\\Mounted", L"D:\\Mounted\\Program Files"},
+     false, {L"D:\\Mounted\\Program Files\\Zenqo"}},
+    {"BrandInsideAName", L"C:\\Data\\MyZenqoApps\\Logs", {L"C:\\Data"}, false, {L"C:\\Data\\MyZenqoApps"}},
+    {"ConflictCopy", L"C:\\Temp\\Backup (conflict)\\Sub\\Deep", {L"C:\\Temp\\Backup (conflict)\\Sub"}, true,
+     {L"C:\\Temp\\Backup (conflict)", L"C:\\Temp\\Backup (conflict)\\Sub"}},
+    // The path itself is the walk's to test.
+    {"OnlyThePathHoldsTheBrand", L"C:\\Program Files\\Zenqo", {L"C:\\Program Files\\Zenqo"}, false, {}},
+    {"LowerCaseBrand", L"C:\\zenqo\\halvex\\logs", {}, false, {L"C:\\zenqo", L"C:\\zenqo\\halvex"}},
+    {"UncShare", L"\\\\server\\share\\Zenqo\\Halvex", {L"\\\\server\\share\\Zenqo"}, true,
+     {L"\\\\server\\share\\Zenqo"}},
+};
+
+struct ChainQuery {
+    const ParentChainCase* table;
+    std::vector<std::wstring> asked;
+};
+
+BOOL AnswerFromTable(const wchar_t* folder, void* context)
+{
+    ChainQuery* query = static_cast<ChainQuery*>(context);
+    query->asked.push_back(folder);
+    for (int i = 0; i < 3 && query->table->links[i]; ++i) {
+        if (lstrcmpW(query->table->links[i], folder) == 0)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+class ParentChainTable : public ::testing::TestWithParam<ParentChainCase> {};
+
+TEST_P(ParentChainTable, AsksOnlyTheBrandPartOfTheParents)
+{
+    const ParentChainCase& c = GetParam();
+    ChainQuery query = {&c, std::vector<std::wstring>()};
+    EXPECT_EQ(c.crosses, AnyPlantableParentIsLink(c.path, AnswerFromTable, &query) != FALSE);
+    std::vector<std::wstring> expected;
+    for (int i = 0; i < 4 && c.asked[i]; ++i)
+        expected.push_back(c.asked[i]);
+    EXPECT_EQ(expected, query.asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, ParentChainTable, ::testing::ValuesIn(kParentChainCases),
+                         CaseName<ParentChainCase>);
+
+// ---- ParentCrossesLink -------------------------------------------------
 
 TEST(ParentReparsePoint, PlainFoldersAndUncheckablePaths)
 {
     ScratchFolder scratch(L"parents");
     MakeFolders(scratch / L"Zenqo\\Halvex");
-    EXPECT_FALSE(ParentCrossesReparsePoint((scratch / L"Zenqo\\Halvex").c_str()));
-    EXPECT_FALSE(ParentCrossesReparsePoint((scratch / L"Zenqo\\Missing\\Below").c_str()));
+    EXPECT_FALSE(ParentCrossesLink((scratch / L"Zenqo\\Halvex").c_str()));
+    EXPECT_FALSE(ParentCrossesLink((scratch / L"Zenqo\\Missing\\Below").c_str()));
     std::wstring tooLong = scratch / std::wstring(300, L'a');
-    EXPECT_TRUE(ParentCrossesReparsePoint(tooLong.c_str()));
-    EXPECT_TRUE(ParentCrossesReparsePoint(L""));
+    EXPECT_TRUE(ParentCrossesLink(tooLong.c_str()));
+    EXPECT_TRUE(ParentCrossesLink(L""));
 }
 
 } // namespace

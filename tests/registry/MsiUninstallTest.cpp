@@ -189,6 +189,22 @@ TEST_F(MsiRemoval, WithNothingInstalledTheBarStillClimbsAndDrops)
     EXPECT_FALSE(dlg->restartNeeded);
 }
 
+// No installer window may appear in an unattended run: the pass sets the
+// interface level to none before it removes a product, whatever the process
+// had set before (INSTALLUILEVEL_NOCHANGE reads the level back).
+TEST_F(MsiRemoval, SetsNoInstallerInterfaceBeforeARemoval)
+{
+    Install(Package(L"qxmsi-first"));
+    ASSERT_FALSE(HasFailure());
+    MsiSetInternalUI(INSTALLUILEVEL_DEFAULT, NULL);
+
+    dlg->UninstallRelatedMsiProducts();
+
+    EXPECT_EQ(INSTALLUILEVEL_NONE, MsiSetInternalUI(INSTALLUILEVEL_NOCHANGE, NULL));
+    ExpectGone(Package(L"qxmsi-first"));
+    MsiSetInternalUI(INSTALLUILEVEL_DEFAULT, NULL);
+}
+
 TEST_F(MsiRemoval, RemovesTheSuitesProductsAndLeavesAnotherVendorsProduct)
 {
     const wchar_t* suite[] = {L"qxmsi-first", L"qxmsi-middle", L"qxmsi-last"};

@@ -162,4 +162,47 @@ TEST_F(AgentComponents, AnEmptyFolderKeepsThePanelPending)
     EXPECT_TRUE(RecordedCalls().empty());
 }
 
+// The panel's unregistration is waited for three seconds at most: a panel
+// that lingers for six does not hold the removal for longer.
+TEST_F(AgentComponents, ALingeringPanelIsWaitedForThreeSeconds)
+{
+    g_bUnattended = FALSE;
+    std::wstring folder = MakeFolder(L"lingering", WithPanel);
+    ASSERT_TRUE(WritePrivateProfileStringW(L"recording", L"LingerMs", L"6000",
+                                           (folder + L"\\RaPanel.exe.ini").c_str()));
+
+    DWORD start = GetTickCount();
+    UnregisterAgentComponents(folder.c_str(), dlg);
+    DWORD elapsed = GetTickCount() - start;
+
+    EXPECT_GE(elapsed, 2700u);
+    EXPECT_LT(elapsed, 5000u);
+    ASSERT_FALSE(RecordedCalls().empty());
+    EXPECT_TRUE(EqualsIgnoreCase(L"RaPanel.exe", RecordedCalls()[0].what));
+}
+
+// A program or DLL that fails the trust check (here: someone has it open for
+// writing, so what would run is not what was checked) is not run but deleted.
+TEST_F(AgentComponents, AnUntrustedComponentIsDeletedInsteadOfRun)
+{
+    g_bUnattended = FALSE;
+    std::wstring folder = MakeFolder(L"untrusted", WithPanel);
+    std::wstring panel = folder + L"\\RaPanel.exe";
+    std::wstring component = folder + L"\\qxasuicom.dll";
+    const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE panelWriter = CreateFileW(panel.c_str(), GENERIC_WRITE, shareAll, NULL, OPEN_EXISTING, 0, NULL);
+    HANDLE componentWriter = CreateFileW(component.c_str(), GENERIC_WRITE, shareAll, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, panelWriter);
+    ASSERT_NE(INVALID_HANDLE_VALUE, componentWriter);
+
+    UnregisterAgentComponents(folder.c_str(), dlg);
+    CloseHandle(panelWriter);
+    CloseHandle(componentWriter);
+
+    EXPECT_TRUE(RecordedCalls().empty()) << Describe(RecordedCalls());
+    EXPECT_FALSE(FileExists(panel));
+    EXPECT_FALSE(FileExists(component));
+    EXPECT_FALSE(dlg->agentPanelUnregPending);
+}
+
 } // namespace

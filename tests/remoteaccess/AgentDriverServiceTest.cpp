@@ -4,6 +4,7 @@
 #include "AgentTestSupport.h"
 #include "TestSupport.h"
 #include "remoteaccess/AgentDriverService.h"
+#include "util/AnsiText.h"
 
 using namespace qxtest;
 using namespace agenttest;
@@ -63,6 +64,81 @@ TEST_F(DriverService, StaysOnWindows98)
     EXPECT_TRUE(ServiceExists(kDriverService));
     // Had the probe gone on, "net" would have run during its two-second pause.
     EXPECT_TRUE(net.CommandLines().empty());
+}
+
+// "net stop" runs first, while the service still exists, and the service is
+// stopped and deleted two seconds later.
+TEST_F(DriverService, NetStopRunsBeforeTheServiceGoes)
+{
+    ASSERT_TRUE(net.ProbeService(kDriverService));
+    ASSERT_TRUE(CreateDriverService(kDriverService, L"system32\\drivers\\qxnt40k.sys"));
+
+    DWORD start = GetTickCount();
+    RemoveAgentDriverService();
+    DWORD elapsed = GetTickCount() - start;
+
+    EXPECT_FALSE(ServiceExists(kDriverService));
+    EXPECT_GE(elapsed, 1900u);
+    ASSERT_TRUE(WaitUntil([this]() { return !net.Records().empty(); }, 10000));
+    std::vector<std::wstring> records = net.Records();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_NE(std::wstring::npos, records[0].find(L";service=present"))
+        << std::string(records[0].begin(), records[0].end());
+}
+
+// ---- the command line in the ANSI code page ------------------------------------
+//
+// The UTF code pages refuse the no-best-fit flag and a used-default answer
+// (the conversion then fails and "net stop" would never start). Wine accepts
+// both there and cannot be given UTF-8 as its ANSI code page, so the choice of
+// arguments is tested on its own.
+
+struct CodePageCase {
+    const char* name;
+    UINT codePage;
+    DWORD flags;
+    bool askUsedDefault;
+};
+
+const CodePageCase kCodePageCases[] = {
+    {"Utf8", CP_UTF8, 0, false},
+    {"Utf7", CP_UTF7, 0, false},
+    {"WesternEuropean", 1252, WC_NO_BEST_FIT_CHARS, true},
+    {"Japanese", 932, WC_NO_BEST_FIT_CHARS, true},
+    {"Oem", 437, WC_NO_BEST_FIT_CHARS, true},
+};
+
+class CodePageTable : public ::testing::TestWithParam<CodePageCase> {};
+
+TEST_P(CodePageTable, ChoosesArgumentsThatCodePageAccepts)
+{
+    const CodePageCase& c = GetParam();
+    AnsiConversion conversion = AnsiConversionFor(c.codePage);
+    EXPECT_EQ(c.flags, conversion.flags);
+    EXPECT_EQ(c.askUsedDefault, conversion.askUsedDefault != FALSE);
+    // The arguments chosen are accepted for that code page.
+    char out[64];
+    BOOL usedDefault = FALSE;
+    EXPECT_GT(WideCharToMultiByte(c.codePage, conversion.flags, L"net stop qxnt40k", -1, out, sizeof(out), NULL,
+                                  conversion.askUsedDefault ? &usedDefault : NULL),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, CodePageTable, ::testing::ValuesIn(kCodePageCases),
+                         [](const ::testing::TestParamInfo<CodePageCase>& info) { return info.param.name; });
+
+// A character without an exact form in the code page would name another
+// program: such a text is not converted at all.
+TEST(ExactAnsi, ConvertsOnlyWhatTheCodePageHoldsExactly)
+{
+    ASSERT_EQ(1252u, GetACP()) << "the cases below are written for code page 1252";
+    char out[64];
+    EXPECT_TRUE(ToExactAnsi(L"\"C:\\windows\\system32\\net.exe\" stop qxnt40k", out, sizeof(out)));
+    EXPECT_STREQ("\"C:\\windows\\system32\\net.exe\" stop qxnt40k", out);
+    EXPECT_TRUE(ToExactAnsi(L"caf\u00e9", out, sizeof(out)));
+    EXPECT_FALSE(ToExactAnsi(L"C:\\\u0444\\net.exe", out, sizeof(out)));   // no Cyrillic in 1252
+    EXPECT_FALSE(ToExactAnsi(L"C:\\\u0101\\net.exe", out, sizeof(out)));   // would become "a"
+    EXPECT_FALSE(ToExactAnsi(L"net stop qxnt40k", out, 8));                  // does not fit
 }
 
 } // namespace

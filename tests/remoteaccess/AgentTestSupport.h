@@ -25,11 +25,17 @@ public:
     bool IsInPlace() const { return inPlace; }
     // The command lines with which the stand-in was started so far.
     std::vector<std::wstring> CommandLines() const;
+    // What the stand-in recorded of each start ("net.exe", with ";service=..."
+    // when it was asked to probe a service).
+    std::vector<std::wstring> Records() const;
+    // Makes the stand-in record whether that service exists when it runs.
+    bool ProbeService(const std::wstring& name);
 private:
     RecordingNetCommand(const RecordingNetCommand&);
     RecordingNetCommand& operator=(const RecordingNetCommand&);
     qxtest::ScratchFolder saved;
     std::wstring netPath;
+    std::wstring settingsPath;
     bool inPlace;
 };
 

@@ -18,6 +18,7 @@ const std::vector<RigPart>& RigParts()
         parts.push_back(kMeetingInstallerRecordsPart);
         parts.push_back(kAgentInstallerRecordsPart);
         parts.push_back(kRegistrationsPart);
+        parts.push_back(kAgentSettingsPart);
         parts.push_back(kCanariesPart);
     }
     return parts;

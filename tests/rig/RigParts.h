@@ -16,6 +16,7 @@ extern const RigPart kInstallerRecordsPart;
 extern const RigPart kMeetingInstallerRecordsPart;
 extern const RigPart kAgentInstallerRecordsPart;
 extern const RigPart kRegistrationsPart;
+extern const RigPart kAgentSettingsPart;
 extern const RigPart kCanariesPart;
 
 } // namespace rig

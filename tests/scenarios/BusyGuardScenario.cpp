@@ -1,9 +1,11 @@
 // The Uninstall command refuses while a part of the suite is busy: the right
 // message with one "OK", nothing removed, and "Uninstall" usable again.
 #include <gtest/gtest.h>
+#include "MsiTestPackages.h"
 #include "Rig.h"
 #include "ScenarioSupport.h"
 #include <memory>
+#include <msi.h>
 
 using namespace qxtest;
 using scenario::ProgressWatch;
@@ -161,8 +163,13 @@ TEST_F(BusyGuards, RefuseWithTheRightMessageAndChangeNothing)
     ASSERT_TRUE(run.Wait(20000));
 }
 
+// The busy check comes before the installer pass: a suite package is still
+// installed after "OK".
 TEST_F(BusyGuards, AnUnattendedRunShowsTheMessageAndWaits)
 {
+    const rig::MsiTestPackage* package = rig::FindMsiTestPackage(L"qxmsi-first");
+    ASSERT_TRUE(package && rig::InstallMsiTestPackage(*package));
+    ASSERT_EQ(INSTALLSTATE_DEFAULT, MsiQueryProductStateW(package->productCode));
     BusyProgram recorder;
     ASSERT_TRUE(recorder.Start(kRecorder));
     UninstallerRun run;
@@ -185,6 +192,7 @@ TEST_F(BusyGuards, AnUnattendedRunShowsTheMessageAndWaits)
     PressButton(page, kCancel);
     ASSERT_TRUE(run.Wait(20000));
     EXPECT_TRUE(FileExists(recorded));
+    EXPECT_EQ(INSTALLSTATE_DEFAULT, MsiQueryProductStateW(package->productCode));
 }
 
 } // namespace

@@ -91,4 +91,24 @@ TEST_F(SuitePackages, ARemovalThatNeedsARestartOffersOneAfterFinish)
     EXPECT_TRUE(restartOffered);
 }
 
+// A package whose removal answers 3010 sets the restart flag before stage 0;
+// a confirmed "Cancel" still ends the run without the restart prompt.
+TEST_F(SuitePackages, ConfirmedCancelAfterARestartAnswerShowsNoPrompt)
+{
+    ASSERT_TRUE(InstallPackage(L"qxmsi-restart"));
+    UninstallerRun run;
+    ASSERT_TRUE(run.Start(L""));
+    HWND page = run.ConfirmAndGetMainPage();
+    ASSERT_TRUE(page != NULL);
+    scenario::ProgressWatch watch(page);
+    PressButton(page, 1008);
+    HWND question = scenario::PressCancelWhenProgressReaches(&run, page, &watch, 10);
+    ASSERT_TRUE(question != NULL);
+    PressButton(question, 1);   // "Yes": leave now
+
+    EXPECT_TRUE(StaysAbsent(run.Pid(), RestartPrompt, 1500));
+    ASSERT_TRUE(run.Wait(20000));
+    EXPECT_EQ(0u, run.ExitCode());
+}
+
 } // namespace

@@ -93,6 +93,13 @@ TEST_F(Removal, CancelDuringTheRemovalAsksAndNoResumesWhereItStood)
     EXPECT_LT(stoodAt, 100);
 
     PressButton(question, 2);   // "No"
+    // "Cancel" can be pressed again while the rest of the removal runs.
+    bool cancelEnabledAgain = false;
+    WaitUntil([&]() {
+        cancelEnabledAgain = ControlEnabled(page, kCancel);
+        return cancelEnabledAgain || ReadProgress(page) >= 100;
+    }, 10000);
+    EXPECT_TRUE(cancelEnabledAgain);
     ASSERT_TRUE(run.WaitFinished(page));
     std::vector<int> stages = StageValues(watch.Values());
     const std::vector<int> expected = {10, 20, 40, 50, 60, 70, 80, 90, 100};

@@ -7,6 +7,7 @@
 #include "wizard/Dialogs.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
+#include "util/TickSource.h"
 #include <commctrl.h>
 #include <vector>
 
@@ -46,6 +47,12 @@ protected:
         dlg->progress = progress;
         HWND bar = GetDlgItem(hwnd, IDC_PROGRESS_BAR);
         RedrawWindow(bar, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        return ScreenRow();
+    }
+    // The filled columns of the bar's middle row as the screen shows them now.
+    std::vector<bool> ScreenRow()
+    {
+        HWND bar = GetDlgItem(hwnd, IDC_PROGRESS_BAR);
         RECT client;
         GetClientRect(bar, &client);
         HDC dc = GetDC(bar);
@@ -134,6 +141,62 @@ TEST_F(MainPage, ANestedTickChangesNothing)
     EXPECT_EQ(50, dlg->progress);
 }
 
+// A tick delivered while a stage works (here from inside the stage-4 walk,
+// as a message loop in a step would dispatch it) neither runs a stage nor
+// moves the bar.
+MainPage* g_tickTarget = NULL;
+unsigned g_stageAfterNestedTick = 0;
+int g_progressAfterNestedTick = 0;
+bool g_nestedTickSent = false;
+
+DWORD WINAPI NestingTickSource()
+{
+    if (!g_nestedTickSent && g_tickTarget) {
+        g_nestedTickSent = true;
+        SendMessageW(g_pUnInstallDlg->hwnd, WM_TIMER, kStepTimerId, 0);
+        g_stageAfterNestedTick = g_pUnInstallDlg->stage;
+        g_progressAfterNestedTick = g_pUnInstallDlg->progress;
+    }
+    return GetTickCount();
+}
+
+TEST_F(MainPage, ATickDeliveredDuringAStageChangesNothing)
+{
+    const wchar_t record[] = L"Software\\NORVALINK\\Deinstall\\Zenqo Meetings\\Halvex\\500";
+    ScratchFolder files(L"nestedtick");
+    ASSERT_TRUE(WriteTextFile(files / L"a.dll", "x"));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, record, L"a.dll", files / L"a.dll", KEY_WOW64_32KEY));
+    dlg->stage = StageMeetingRecords;
+    dlg->progress = 40;
+    g_tickTarget = this;
+    g_nestedTickSent = false;
+    TickSourceFn previous = ReplaceTickSource(NestingTickSource);
+
+    SendMessageW(hwnd, WM_TIMER, kStepTimerId, 0);
+
+    ReplaceTickSource(previous);
+    g_tickTarget = NULL;
+    DeleteRegTreeIn(HKEY_LOCAL_MACHINE, L"Software\\NORVALINK", KEY_WOW64_32KEY);
+    ASSERT_TRUE(g_nestedTickSent);
+    EXPECT_EQ(static_cast<unsigned>(StageMeetingRecords), g_stageAfterNestedTick);
+    EXPECT_EQ(40, g_progressAfterNestedTick);
+    EXPECT_EQ(static_cast<unsigned>(StageAgentRecords), dlg->stage);
+    EXPECT_EQ(50, dlg->progress);
+    EXPECT_FALSE(FileExists(files / L"a.dll"));
+}
+
+// Each tick repaints the bar at once: what the screen shows after the tick,
+// with no redraw asked for and no message loop running, is the new progress.
+TEST_F(MainPage, EachTickRepaintsTheBarOnTheScreen)
+{
+    Pump();
+    for (int tick = 0; tick < 4; ++tick) {
+        SendMessageW(hwnd, WM_TIMER, kStepTimerId, 0);
+        SCOPED_TRACE(dlg->progress);
+        EXPECT_EQ(ExpectedRow(dlg->progress), ScreenRow());
+    }
+}
+
 TEST_F(MainPage, AStageThatDoesNotExistEndsTheSequence)
 {
     for (unsigned stage : {8u, 9u, 11u, 99u, 1000u}) {
@@ -170,6 +233,77 @@ TEST_F(MainPage, StartsWithUninstallAndCancelUsable)
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(hwnd, id)));
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, id)));
     }
+}
+
+// ---- the Uninstall command ------------------------------------------------------
+
+const wchar_t kRecordKey[] = L"Software\\NORVALINK\\Deinstall\\Zenqo Meetings\\Halvex\\500";
+
+class UninstallCommand : public MainPage {
+protected:
+    UninstallCommand() : files(L"uninstallcommand") {}
+    void TearDown() override
+    {
+        KillTimer(hwnd, kStepTimerId);
+        KillTimer(hwnd, kFinishTimerId);
+        DeleteRegTreeIn(HKEY_LOCAL_MACHINE, L"Software\\NORVALINK", KEY_WOW64_32KEY);
+        MainPage::TearDown();
+    }
+    // WM_COMMAND 1008 as another program (or a nested message loop) delivers
+    // it: straight to the dialog, whatever the button's state.
+    void SendUninstall()
+    {
+        SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_UNINSTALL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDC_UNINSTALL)));
+    }
+    // What stage 2's registration clean-up does to the install records.
+    static void DeleteInstallRecords()
+    {
+        DeleteRegTreeIn(HKEY_LOCAL_MACHINE, L"Software\\NORVALINK", KEY_WOW64_32KEY);
+        ASSERT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kRecordKey, KEY_WOW64_32KEY));
+    }
+    ScratchFolder files;
+};
+
+// A second command while the removal runs neither runs the installer pass
+// again nor takes the snapshot again: the records that stages 4 and 5 read
+// would be gone by then.
+TEST_F(UninstallCommand, RunsOnceWhateverSendsIt)
+{
+    std::wstring file = files / L"only-in-a-record.dll";
+    ASSERT_TRUE(WriteTextFile(file, "x"));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRecordKey, L"only-in-a-record.dll", file, KEY_WOW64_32KEY));
+    SendUninstall();
+    ASSERT_TRUE(dlg->started);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, IDC_UNINSTALL)));
+    DeleteInstallRecords();
+
+    SendUninstall();
+    dlg->finished = TRUE;   // a finished removal takes no second command either
+    SendUninstall();
+
+    dlg->stage = StageMeetingRecords;
+    SendMessageW(hwnd, WM_TIMER, kStepTimerId, 0);
+    EXPECT_FALSE(FileExists(file));
+}
+
+// The snapshot is taken when the removal starts, after the installer pass and
+// before any stage: the stage-4 walk deletes a file that only a record lists
+// even though the records are gone from the registry by then.
+TEST_F(UninstallCommand, StageFourWorksFromTheSnapshotTakenAtTheStart)
+{
+    std::wstring file = files / L"only-in-a-record.dll";
+    ASSERT_TRUE(WriteTextFile(file, "x"));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRecordKey, L"only-in-a-record.dll", file, KEY_WOW64_32KEY));
+    SendUninstall();
+    ASSERT_TRUE(dlg->suiteSnapshot.IsTaken());
+    DeleteInstallRecords();
+
+    dlg->stage = StageMeetingRecords;
+    SendMessageW(hwnd, WM_TIMER, kStepTimerId, 0);
+
+    EXPECT_EQ(static_cast<unsigned>(StageAgentRecords), dlg->stage);
+    EXPECT_FALSE(FileExists(file));
 }
 
 } // namespace

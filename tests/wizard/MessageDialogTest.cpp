@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 #include "UiDriver.h"
 #include "shell/ProgramState.h"
+#include "shell/EntryFlow.h"
+#include "shell/UserGroup.h"
 #include "wizard/Dialogs.h"
 #include "wizard/resource.h"
 #include <thread>
@@ -127,5 +129,63 @@ TEST(MessageDialog, NoAndEscAnswerCancel)
     // With one "OK" left, Esc still closes the dialog, with the cancel answer.
     EXPECT_EQ(IDCANCEL, ShowAndRead(kMessageBusyMeeting, &seen, 0, VK_ESCAPE));
 }
+
+// ---- the checked run ----------------------------------------------------------
+//
+// Wine's user is always an administrator, so the refusal cannot be reached by
+// a real "/U" run: the group codes are supplied here.
+
+struct CheckedRunCase {
+    const char* name;
+    BOOL vistaOrLater;
+    int userGroup;
+    int recordedGroup;
+    bool refused;
+};
+
+const CheckedRunCase kCheckedRuns[] = {
+    {"UserOfAnAdministratorsSuite", FALSE, GroupUsers, GroupAdministrators, true},
+    {"PowerUserOfAnAdministratorsSuite", FALSE, GroupPowerUsers, GroupAdministrators, true},
+    {"UserOfAPowerUsersSuite", FALSE, GroupUsers, GroupPowerUsers, true},
+    {"UserOfAUsersSuite", FALSE, GroupUsers, GroupUsers, false},
+    {"Administrator", FALSE, GroupAdministrators, GroupAdministrators, false},
+    // From Vista on there is no group check at all.
+    {"VistaUserOfAnAdministratorsSuite", TRUE, GroupUsers, GroupAdministrators, false},
+};
+
+class CheckedRun : public ::testing::TestWithParam<CheckedRunCase> {};
+
+// A refused run shows mode 7 and ends: neither the question nor the wizard
+// follows. An allowed run goes on to the question ("No" ends it here).
+TEST_P(CheckedRun, RefusesWithModeSevenAndNothingElse)
+{
+    const CheckedRunCase& c = GetParam();
+    g_hInstance = GetModuleHandleW(NULL);
+    g_bUnattended = FALSE;
+    std::vector<std::wstring> texts;
+    bool mainPageSeen = false;
+    std::thread driver([&]() {
+        for (;;) {
+            HWND shown = WaitForUninstallerDialog(GetCurrentProcessId(), MessageBox109, 1500);
+            if (!shown)
+                break;
+            Sleep(100);
+            texts.push_back(ControlText(shown, IDC_MESSAGE_TEXT));
+            PressButton(shown, ControlVisible(shown, IDC_MESSAGE_NO) ? IDC_MESSAGE_NO : IDC_MESSAGE_YES);
+            WaitUntil([&]() { return !IsWindow(shown); }, 5000);
+        }
+        mainPageSeen = FindUninstallerDialog(GetCurrentProcessId(), MainPage) != NULL;
+    });
+    RunCheckedUninstallFor(c.vistaOrLater, c.userGroup, c.recordedGroup);
+    driver.join();
+
+    EXPECT_EQ(c.refused, RefusesCheckedRun(c.vistaOrLater, c.userGroup, c.recordedGroup) != FALSE);
+    ASSERT_EQ(1u, texts.size());
+    EXPECT_EQ(std::wstring(c.refused ? kModes[7].text : kModes[0].text), texts[0]);
+    EXPECT_FALSE(mainPageSeen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, CheckedRun, ::testing::ValuesIn(kCheckedRuns),
+                         [](const ::testing::TestParamInfo<CheckedRunCase>& info) { return info.param.name; });
 
 } // namespace

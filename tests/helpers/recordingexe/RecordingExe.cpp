@@ -11,6 +11,8 @@
 //   PingClass=Name    before recording, send a message to the top-level window
 //                     of that class (10 s time-out) and add ";ping=<reply>" to
 //                     the record, or ";ping=timeout" / ";ping=nowindow"
+//   ServiceProbe=Name add ";service=present" or ";service=absent" to the
+//                     record: whether that service existed when the program ran
 //
 // Built twice: as a GUI program (recordingexe.exe) and as a console program
 // (recordingconsole.exe). The console form adds to its record whether it has
@@ -53,6 +55,17 @@ void Ping(const wchar_t* windowClass, wchar_t* what, size_t capacity)
     AppendText(what, capacity, text);
 }
 
+void ProbeService(const wchar_t* name, wchar_t* what, size_t capacity)
+{
+    SC_HANDLE manager = OpenSCManagerW(NULL, NULL, SC_MANAGER_CONNECT);
+    SC_HANDLE service = manager ? OpenServiceW(manager, name, SERVICE_QUERY_STATUS) : NULL;
+    AppendText(what, capacity, service ? L";service=present" : L";service=absent");
+    if (service)
+        CloseServiceHandle(service);
+    if (manager)
+        CloseServiceHandle(manager);
+}
+
 #ifdef QX_RECORDING_CONSOLE
 void DescribeConsole(wchar_t* what, size_t capacity)
 {
@@ -81,8 +94,13 @@ int Run()
     wchar_t pingClass[128] = L"";
     GetPrivateProfileStringW(L"recording", L"PingClass", L"", pingClass, 128, settings);
 
+    wchar_t serviceProbe[128] = L"";
+    GetPrivateProfileStringW(L"recording", L"ServiceProbe", L"", serviceProbe, 128, settings);
+
     if (pingClass[0])
         Ping(pingClass, what, 512);
+    if (serviceProbe[0])
+        ProbeService(serviceProbe, what, 512);
 #ifdef QX_RECORDING_CONSOLE
     DescribeConsole(what, 512);
 #endif

@@ -1,0 +1,183 @@
+// The 20-second windows of the enumeration loops: the folder walks, the
+// capture of the install records, the walks over them and the lookups. A
+// replaced tick source makes every window run out at once; each loop then
+// ends after its first entry, as if there were no more, instead of handling
+// them all.
+#include "RecordsFixture.h"
+#include "filesystem/FolderTree.h"
+#include "util/TickSource.h"
+
+using namespace qxtest;
+using namespace recordtest;
+
+namespace {
+
+// Each reading is 30 s after the one before: every window has run out at its
+// first check.
+DWORD g_now = 0;
+DWORD WINAPI RunOutClock()
+{
+    g_now += 30000;
+    return g_now;
+}
+
+class TimeWindow;
+
+struct WindowCase {
+    const char* name;
+    // Sets up the fixture and runs the loop under the running-out clock;
+    // returns how many of the fixture's entries were handled.
+    int (*run)(TimeWindow& test);
+    int entries;   // handled when the window does not run out
+    int handled;   // handled when it runs out at once
+};
+
+class TimeWindow : public RecordsFixture, public ::testing::WithParamInterface<WindowCase> {
+public:
+    using RecordsFixture::Exists;
+    using RecordsFixture::Record;
+    using RecordsFixture::dlg;
+    using RecordsFixture::files;
+    void TearDown() override
+    {
+        ReplaceTickSource(NULL);
+        RecordsFixture::TearDown();
+    }
+    void RunOut() { ReplaceTickSource(RunOutClock); }
+    void Realtime() { ReplaceTickSource(NULL); }
+    int Gone(const wchar_t* const* names, int count)
+    {
+        int gone = 0;
+        for (int i = 0; i < count; ++i)
+            gone += !Exists(names[i]);
+        return gone;
+    }
+    // The removal walk (meeting side) from a snapshot taken with the real clock.
+    void WalkUnderRunOutClock()
+    {
+        dlg->suiteSnapshot.Take();
+        RunOut();
+        Remove(1);
+    }
+    // The removal walk with the snapshot itself taken under the running-out clock.
+    void CaptureUnderRunOutClock()
+    {
+        RunOut();
+        dlg->suiteSnapshot.Take();
+        Realtime();
+        Remove(1);
+    }
+};
+
+const wchar_t* const kFiles[] = {L"a.dll", L"b.dll", L"c.dll"};
+
+int FolderLevel(TimeWindow& t)
+{
+    std::wstring root = t.files / L"Zenqo";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(WriteTextFile(root + L"\\" + kFiles[i], "x"));
+    t.RunOut();
+    DeleteFolderTree(t.dlg, root.c_str(), KeepBrandFolders);
+    int gone = 0;
+    for (int i = 0; i < 3; ++i)
+        gone += !FileExists(root + L"\\" + kFiles[i]);
+    return gone;
+}
+
+void ValuesInOneRecord(TimeWindow& t)
+{
+    for (int i = 0; i < 3; ++i)
+        t.Record(L"Zenqo Meetings", L"Halvex", L"500", kFiles[i], kFiles[i]);
+}
+
+void RecordsInOneSet(TimeWindow& t)
+{
+    const wchar_t* records[] = {L"500", L"600", L"700"};
+    for (int i = 0; i < 3; ++i)
+        t.Record(L"Zenqo Meetings", L"Halvex", records[i], kFiles[i], kFiles[i]);
+}
+
+void SetsInOneGroup(TimeWindow& t)
+{
+    const wchar_t* sets[] = {L"Halvex", L"Recorder", L"Tools"};
+    for (int i = 0; i < 3; ++i)
+        t.Record(L"Zenqo Meetings", sets[i], L"500", kFiles[i], kFiles[i]);
+}
+
+void Groups(TimeWindow& t)
+{
+    const wchar_t* groups[] = {L"Zenqo Meetings", L"Zenqo Player", L"Zenqo Tools"};
+    for (int i = 0; i < 3; ++i)
+        t.Record(groups[i], L"Halvex", L"500", kFiles[i], kFiles[i]);
+}
+
+// The files of the fixture that the removal walk deleted, with the window of
+// the capture or of the walk running out.
+template <void (*Fixture)(TimeWindow&), bool CaptureRunsOut>
+int Removed(TimeWindow& t)
+{
+    Fixture(t);
+    if (CaptureRunsOut)
+        t.CaptureUnderRunOutClock();
+    else
+        t.WalkUnderRunOutClock();
+    return t.Gone(kFiles, 3);
+}
+
+// A file that a kept record ("319" on the meeting side) lists stays, once the
+// lookup has seen that listing; the walked record sorts first.
+int KeptRecordLookup(TimeWindow& t)
+{
+    t.Record(L"A Meetings", L"Halvex", L"500", L"shared.dll", L"shared.dll");
+    t.Record(L"B Roamlink", L"Agent", L"319", L"other.dll", L"other.dll");
+    t.Record(L"B Roamlink", L"Agent", L"319", L"shared.dll", L"shared.dll");
+    t.WalkUnderRunOutClock();
+    return t.Exists(L"shared.dll") ? 1 : 0;
+}
+
+int CollectedLocations(TimeWindow& t)
+{
+    const wchar_t* records[] = {L"500", L"600", L"700"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(WriteRecordValue(L"Zenqo Meetings", L"Halvex", records[i], L"DefInstallDir", t.files / records[i]));
+    t.RunOut();
+    CollectInstallLocations(t.dlg);
+    return t.dlg->installLocations.GetCount();
+}
+
+// The listing's first entries are "." and "..", which the classification passes over.
+int ClassifiedLocation(TimeWindow& t)
+{
+    std::wstring folder = t.files / L"319";
+    EXPECT_TRUE(WriteTextFile(folder + L"\\agent.exe", "x"));
+    LocationContents contents;
+    ZeroMemory(&contents, sizeof(contents));
+    t.RunOut();
+    ClassifyInstallLocation(folder.c_str(), t.dlg, &contents);
+    return contents.has319 ? 1 : 0;
+}
+
+const WindowCase kWindowCases[] = {
+    {"FolderLevel", FolderLevel, 3, 0},
+    {"CapturedValues", Removed<ValuesInOneRecord, true>, 3, 1},
+    {"CapturedRecords", Removed<RecordsInOneSet, true>, 3, 1},
+    {"WalkedValues", Removed<ValuesInOneRecord, false>, 3, 1},
+    {"WalkedRecords", Removed<RecordsInOneSet, false>, 3, 1},
+    {"WalkedSets", Removed<SetsInOneGroup, false>, 3, 1},
+    {"WalkedGroups", Removed<Groups, false>, 3, 1},
+    {"KeptRecordLookup", KeptRecordLookup, 1, 0},
+    {"CollectedLocations", CollectedLocations, 3, 0},
+    {"ClassifiedLocation", ClassifiedLocation, 1, 0},
+};
+
+TEST_P(TimeWindow, EachLoopEndsWhenItsWindowRunsOut)
+{
+    const WindowCase& c = GetParam();
+    ASSERT_LT(c.handled, c.entries);
+    EXPECT_EQ(c.handled, c.run(*this));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, TimeWindow, ::testing::ValuesIn(kWindowCases),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
+
+} // namespace
