@@ -407,10 +407,19 @@ bool IsChurn(const std::wstring& identity)
         L"value|HKLM\\Software\\Microsoft\\Cryptography\\RNG",
         L"value|HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion|InstallDate",
         L"file|C:\\windows\\wininit.bak",      // the restart's copy of the wininit.ini it carried out
+        L"file|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCookies",   // WinInet's own cache
+        L"dir|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCookies",
+        L"file|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCache",
+        L"dir|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCache",
+        L"file|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\History",
+        L"dir|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\History",
     };
     // Below the current user's hive: Wine's settings, the console's settings
     // (written when a console program first runs), the volatile environment.
-    static const wchar_t* const kUserChurn[] = {L"\\Software\\Wine", L"\\Console", L"\\Volatile Environment"};
+    // WinInet's default proxy switch, written when a program first uses it.
+    static const wchar_t* const kUserChurn[] = {
+        L"\\Software\\Wine", L"\\Console", L"\\Volatile Environment",
+        L"\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings|ProxyEnable"};
     for (size_t i = 0; i < sizeof(kChurn) / sizeof(kChurn[0]); ++i) {
         if (StartsWithNoCase(identity, kChurn[i]))
             return true;

@@ -418,7 +418,7 @@ TEST(BadInputAcceptance, BrokenInstallRecordsEndInACleanRun)
         if (ToUpperAscii(entry).find(L"A-FOLDER-NAME-OF-SOME-LENGTH") == std::wstring::npos)
             unexplained.push_back(entry);
     }
-    EXPECT_TRUE(unexplained.empty()) << UnexplainedLines(comparison);
+    EXPECT_TRUE(unexplained.empty()) << Lines(unexplained);
     EXPECT_TRUE(FileExists(outside + L"\\keep.txt"));
     EXPECT_TRUE(FileExists(inSystem));
     EXPECT_TRUE(FileExists(rig::ProgramFilesX86() + L"\\QxOtherVendor\\Meet\\othermeet.exe"));
