@@ -400,6 +400,8 @@ Comparison CompareSnapshots(const Snapshot& before, const Snapshot& installed, c
     }
     // Canary entries that the snapshots hold, for the "holds a canary" rule.
     std::vector<std::wstring> canaryEntries;
+    // Folders and keys the installation added for the suite: what appears in them later is the run's.
+    std::set<std::wstring> suiteHolders;
 
     std::wstring leftText, restartText, canaryText, outsideText;
     for (Snapshot::const_iterator it = installed.begin(); it != installed.end(); ++it) {
@@ -430,6 +432,8 @@ Comparison CompareSnapshots(const Snapshot& before, const Snapshot& installed, c
             continue;
         }
         ++result.suiteTraces;
+        if (added && (StartsWith(id, L"dir|") || StartsWith(id, L"key|")))
+            suiteHolders.insert(place);
         // Gone, or (for a value the suite changed) back to what it was.
         bool goneAfterRun = added ? run == afterRun.end() : (run != afterRun.end() && run->second == old->second);
         bool goneAfterRestart = added ? restart == afterRestart.end() : now == old->second;
@@ -483,9 +487,17 @@ Comparison CompareSnapshots(const Snapshot& before, const Snapshot& installed, c
         result.kept.push_back(kept);
         result.unexplained.erase(result.unexplained.begin() + u);
     }
-    // Entries of the machine that the installation did not have and the run added.
+    // Entries of the machine that the installation did not have and the run
+    // added: in a folder or key of the suite they are the suite's leftovers.
     for (Snapshot::const_iterator it = afterRestart.begin(); it != afterRestart.end(); ++it) {
         if (installed.find(it->first) == installed.end() && before.find(it->first) == before.end()) {
+            std::wstring place = Place(it->first);
+            size_t slash = place.rfind(L'\\');
+            if (slash != std::wstring::npos && suiteHolders.count(place.substr(0, slash))) {
+                result.unexplained.push_back(it->first);
+                leftText += L"  UNEXPLAINED  " + it->first + L" (written during the run, " + SaidOf(facts, place) + L")\n";
+                continue;
+            }
             result.changedOutside.push_back(it->first);
             outsideText += L"  " + it->first + L"\n      appeared: " + it->second + L"\n";
         }

@@ -183,6 +183,19 @@ TEST_P(PathValue, IsExplainedWhenItHoldsWhatItHeldBeforeAndCanaryEntriesOnly)
 INSTANTIATE_TEST_SUITE_P(Cases, PathValue, ::testing::ValuesIn(kPathCases),
                          [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; });
 
+TEST(InventoryDiff, AFileTheRunWritesIntoTheSuitesFolderIsALeftover)
+{
+    Machine m;
+    m.Added(L"dir|C:\\Program Files (x86)\\Zenqo", true, true);
+    m.Added(L"file|C:\\Program Files (x86)\\Zenqo\\qxcliun.exe", true, true);
+    m.log = "4\t1\tkept\tfile\tC:\\Program Files (x86)\\Zenqo\\qxcliun.exe\tthe running program's own file\r\n";
+    m.afterRestart[L"file|C:\\Program Files (x86)\\Zenqo\\status.log"] = L"x";
+    Comparison c = m.Compare();
+    ASSERT_EQ(1u, c.unexplained.size());
+    EXPECT_EQ(L"file|C:\\Program Files (x86)\\Zenqo\\status.log", c.unexplained[0]);
+    EXPECT_TRUE(c.changedOutside.empty());
+}
+
 TEST(InventoryDiff, AnyChangeToTheMachineAsItWasIsReported)
 {
     Machine m;

@@ -5,11 +5,10 @@
 // HKEY_USERS, which holds the current user's hive), services, printers,
 // printer drivers and ports, Windows Installer products, the pending
 // file-rename operations, and the lines of win.ini, wininit.ini and
-// autoexec.bat. HKCR is
-// HKLM\Software\Classes and HKCU is the user's hive below HKEY_USERS, so both
-// are in it. Files are listed at their real place: the 32-bit system folder as
-// "C:\windows\syswow64". Each entry has an identity and a state; two
-// snapshots are compared entry by entry.
+// autoexec.bat. HKCR is HKLM\Software\Classes and HKCU is the user's hive
+// below HKEY_USERS, so both are in it. Files are listed at their real place:
+// the 32-bit system folder as "C:\windows\syswow64". Each entry has an
+// identity and a state; two snapshots are compared entry by entry.
 #include <map>
 #include <string>
 
