@@ -407,6 +407,9 @@ bool IsChurn(const std::wstring& identity)
         L"value|HKLM\\Software\\Microsoft\\Cryptography\\RNG",
         L"value|HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion|InstallDate",
         L"file|C:\\windows\\wininit.bak",      // the restart's copy of the wininit.ini it carried out
+        L"key|HKLM\\Software\\Wow6432Node\\QxTest",   // calls recorded by the test programs
+        L"value|HKLM\\Software\\Wow6432Node\\QxTest",
+        L"value|HKLM\\System\\CurrentControlSet\\Control\\ServiceCurrent|",   // the service manager's counter
         L"file|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCookies",   // WinInet's own cache
         L"dir|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCookies",
         L"file|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCache",

@@ -7,8 +7,10 @@
 // Wine ends only windowed programs on a restart and reports a Windows version
 // without changing anything else, so each version runs the same machine.
 #include <gtest/gtest.h>
+#include "FakeWebService.h"
 #include "InventoryDiff.h"
 #include "Rig.h"
+#include "RigAgentSettings.h"
 #include "RigSpooler.h"
 #include "RigSystemPath.h"
 #include "ScenarioSupport.h"
@@ -444,5 +446,48 @@ TEST(BadInputAcceptance, AnEmptyRecordTreeEndsInACleanRun)
     machine.AfterRestart();
     ExpectClean(machine.Compare(log.Text()));
 }
+
+// The web service answers the host unregistration with garbage, or closes
+// the connection in the middle of its headers: the run still ends cleanly.
+struct WebCase {
+    const char* name;
+    const char* mode;       // the fake web service's answer (see fakeweb.py)
+    const char* address;
+};
+
+const WebCase kWebCases[] = {
+    {"NotHttp", "garbage", "127.0.0.120"},
+    {"ClosedInTheHeaders", "cutheaders", "127.0.0.121"},
+};
+
+class BadAnswerAcceptance : public ::testing::TestWithParam<WebCase> {};
+
+TEST_P(BadAnswerAcceptance, EndsInACleanRun)
+{
+    const WebCase& param = GetParam();
+    MachineRecord machine;
+    machine.Before();
+    ASSERT_TRUE(rig::InstallAll());
+    FakeWebService web(std::string("acceptance-") + param.mode, FakeWebOptions(param.address, param.mode));
+    ASSERT_TRUE(web.IsReady());
+    std::string address = param.address;
+    ASSERT_TRUE(rig::WriteAgentSettings(rig::RegisteredHost(std::wstring(address.begin(), address.end()))));
+    ASSERT_TRUE(scenario::StartTestAgentService(L"qxnthost"));
+    // Windows XP sends the same request without waiting for the agent's processes.
+    SetReportedVersion(L"qxcliun.exe", L"winxp");
+    machine.Installed();
+
+    RemovalLogFile log;
+    bool prompt = false;
+    RunUnattendedToTheEnd(L"", &prompt);
+    machine.AfterRun();
+    EXPECT_EQ(1u, web.Requests().size());
+    ASSERT_TRUE(SimulateRestart());
+    machine.AfterRestart();
+    ExpectClean(machine.Compare(log.Text()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BadAnswerAcceptance, ::testing::ValuesIn(kWebCases),
+                         [](const ::testing::TestParamInfo<WebCase>& info) { return info.param.name; });
 
 } // namespace
