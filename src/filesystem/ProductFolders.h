@@ -2,9 +2,25 @@
 // The product folders of stages 1 to 3: the agent's folders, the suite's
 // folders where detection found suite content, and every suite folder in
 // every location that exists.
+//
+// Derived paths (location\ZENQO, location\ZENQO\319, ...) that do not fit
+// their buffers are passed over, never used cut. The suite's component files
+// are deleted from a location only when no folder on the way to it is a link,
+// and nothing found in the low-integrity application data is loaded or started.
 class CUnInstallDlg;
 
+// Stage 1: the agent's "319" folders where detection found them, each after
+// its components were unregistered, then the agent's shortcuts.
 void RemoveAgentFolders(CUnInstallDlg* dlg);
+// Stage 2: the brand folders where detection found suite content, emptied but
+// kept (nested brand folders too); in the download cache's "CONFLICT.n"
+// folders, which hold every vendor's controls, only the suite's component
+// files and "CONFLICT.n\ZENQO" go, and the folder only when it is then empty.
 void RemoveProductFolders(CUnInstallDlg* dlg);
+// The recorder-player's shortcut, program and (empty) start folder, from the
+// removal's snapshot once it is taken; then the authoring tools' uninstallers.
 void RemoveRecorderPlaybackFiles(CUnInstallDlg* dlg);
+// Stage 3: every brand folder in every location that exists, removed whole,
+// and the known component files around them. The parent and grandparent of an
+// install location go only when their own last component holds the brand word.
 void RemoveSuiteFolders(CUnInstallDlg* dlg);

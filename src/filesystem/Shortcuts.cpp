@@ -1,14 +1,255 @@
 #include "filesystem/Shortcuts.h"
+#include "filesystem/FileDeletion.h"
+#include "filesystem/FolderTree.h"
+#include "filesystem/Locations.h"
+#include "filesystem/PathGuards.h"
+#include "shell/Platform.h"
+#include "shell/ProgramState.h"
+#include "suitedata/ShortcutTable.h"
+#include "util/BoundedText.h"
+#include "util/Owners.h"
+#include "util/RemovalLog.h"
+#include "wizard/SuiteSnapshot.h"
 #include "wizard/UnInstallDlg.h"
+#include "wizard/resource.h"
+#include <shlobj.h>
+#include <stdio.h>
+#include <wchar.h>
+
+namespace {
+
+const DWORD kProfileWindowMs = 20000;
+const int kProfileNameChars = 128;
+const int kShortcutNameChars = 260;
+const wchar_t kRemoteAccessRule[] = L"Remote Access ";
+const wchar_t kSmtListKey[] = L"SOFTWARE\\Zenqo\\SMTShortcut";
+
+// The four folders searched, in order; the menus also hold a brand folder.
+struct ShortcutRoot {
+    int csidl;
+    BOOL menu;
+};
+const ShortcutRoot kRoots[] = {
+    {CSIDL_COMMON_DESKTOPDIRECTORY, FALSE},
+    {CSIDL_DESKTOPDIRECTORY, FALSE},
+    {CSIDL_COMMON_PROGRAMS, TRUE},
+    {CSIDL_PROGRAMS, TRUE},
+};
+
+struct ShortcutWalk {
+    CUnInstallDlg* dlg;
+    const wchar_t* name;
+    const wchar_t* folderName;
+    int rootLength;             // the part of a path below it is the walk's own
+    BOOL keepAgentShortcuts;    // the "Remote Access " rule spares "Remote Access Agent"
+    wchar_t agentShortcut[kShortcutNameChars];
+};
+
+// A folder that a folder fragment names goes only when its path below the
+// desktop or menu holds the brand word: the user's name or a folder such as
+// "Merge conflicts" above the walk's root never counts.
+BOOL BelowRootHoldsBrand(const ShortcutWalk& walk, const wchar_t* path)
+{
+    wchar_t below[MAX_PATH];
+    if (!BoundedCopy(below, MAX_PATH, path + walk.rootLength))
+        return FALSE;
+    UppercaseAscii(below);
+    return wcsstr(below, L"ZENQO") != NULL;
+}
+
+void WalkFolder(const ShortcutWalk& walk, const wchar_t* folder)
+{
+    wchar_t pattern[MAX_PATH];
+    if (!JoinPath(pattern, MAX_PATH, folder, L"*.*"))
+        return;
+    WIN32_FIND_DATAW entry;
+    CFindHandle find(FindFirstFileW(pattern, &entry));
+    if (!find.IsValid())
+        return;
+    do {
+        TreeEntryKind kind = ClassifyTreeEntry(entry);
+        wchar_t child[MAX_PATH];
+        // An entry whose path does not fit is never acted on.
+        if (kind == TreeEntrySkip || !JoinPath(child, MAX_PATH, folder, entry.cFileName))
+            continue;
+        BOOL isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!isFolder) {
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE) && wcsstr(entry.cFileName, walk.name)
+                && !(walk.keepAgentShortcuts && wcsstr(entry.cFileName, walk.agentShortcut)))
+                DeleteInstalledFile(walk.dlg, child);
+            continue;
+        }
+        if (!walk.folderName)
+            continue;
+        if (wcsstr(entry.cFileName, walk.folderName)) {
+            if (BelowRootHoldsBrand(walk, child))
+                RemoveFolderTree(walk.dlg, child, RemoveWhole);
+            else
+                LogRemoval(ActionKept, KindFolder, child, L"no brand folder below the desktop or menu");
+        } else if (kind == TreeEntryFolder) {
+            // Links are never entered: they could lead the walk anywhere.
+            WalkFolder(walk, child);
+        }
+    } while (FindNextFileW(find.Get(), &entry));
+}
+
+void LoadText(UINT id, wchar_t* buffer, int capacity)
+{
+    if (LoadStringW(g_hInstance, id, buffer, capacity) <= 0)
+        buffer[0] = L'\0';
+}
+
+} // namespace
+
+void RemoveShortcutsInFolder(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* name,
+                             const wchar_t* folderName)
+{
+    if (!dlg || !folder || !folder[0] || !name || !name[0] || PathIsLink(folder))
+        return;
+    ShortcutWalk walk;
+    walk.dlg = dlg;
+    walk.name = name;
+    walk.folderName = folderName && folderName[0] ? folderName : NULL;
+    walk.rootLength = BoundedLength(folder, MAX_PATH);
+    walk.keepAgentShortcuts = EqualsIgnoreCaseInvariant(name, kRemoteAccessRule);
+    LoadText(IDS_REMOTE_ACCESS_AGENT, walk.agentShortcut, kShortcutNameChars);
+    // Without the string nothing could be told apart: every such shortcut stays.
+    if (walk.keepAgentShortcuts && !walk.agentShortcut[0])
+        return;
+    WalkFolder(walk, folder);
+}
+
+void RemoveShortcuts(const wchar_t* name, CUnInstallDlg* dlg, const wchar_t* folderName)
+{
+    for (int i = 0; i < ArraySize(kRoots); ++i) {
+        wchar_t root[kPathChars];
+        if (!GetShellFolder(kRoots[i].csidl, root))
+            continue;
+        RemoveShortcutsInFolder(dlg, root, name, folderName);
+        wchar_t brandFolder[kPathChars];
+        if (kRoots[i].menu && JoinLocation(brandFolder, kPathChars, root, L"ZENQO"))
+            RemoveFolderTree(dlg, brandFolder, KeepBrandFolders);
+    }
+}
 
 void RemoveSuiteShortcuts(CUnInstallDlg* dlg)
 {
+    for (int i = 0; i < g_suiteShortcutRuleCount; ++i)
+        RemoveShortcuts(g_suiteShortcutRules[i].name, dlg, g_suiteShortcutRules[i].folder);
 }
 
 void RemoveSmtShortcuts(CUnInstallDlg* dlg)
 {
+    if (!dlg)
+        return;
+    SmtShortcutValues live;
+    live.titleRead = FALSE;
+    live.title[0] = L'\0';
+    const SmtShortcutValues* values = &dlg->suiteSnapshot.smt;
+    if (!dlg->suiteSnapshot.IsTaken()) {
+        ReadSmtShortcutValues(&live);
+        values = &live;
+    }
+    // Without the title the list is left alone.
+    if (!values->titleRead) {
+        FreeSmtShortcutValues(&live);
+        return;
+    }
+    if (values->title[0])
+        RemoveShortcuts(values->title, dlg, NULL);
+
+    // The extra shortcut files go directly, never queued for the restart; the
+    // list holds what came before the first missing number.
+    CRegKey list;
+    RegOpenKey32View(KEY_READ | KEY_WRITE, HKEY_LOCAL_MACHINE, kSmtListKey, list.Receive());
+    for (int i = 0; i < values->files.GetCount(); ++i) {
+        const wchar_t* file = static_cast<const wchar_t*>(values->files.GetAt(i));
+        if (file && file[0] && !IsOwnProgramFile(dlg, file)) {
+            if (DeleteFileW(file))
+                LogRemoval(ActionRemoved, KindFile, file);
+            else
+                LogRemovalFailure(KindFile, file, GetLastError());
+        }
+        wchar_t valueName[32];
+        swprintf(valueName, 32, L"Short-Cut%d", i + 1);
+        if (list.IsOpen() && RegDeleteValueW(list.Get(), valueName) == ERROR_SUCCESS)
+            LogRemovalValue(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, kSmtListKey, valueName);
+    }
+    FreeSmtShortcutValues(&live);
+    if (!list.IsOpen())
+        return;
+    dlg->EmptyRegKey(list.Get());
+    list.Close();
+    CRegKey suite;
+    if (RegOpenKey32View(KEY_READ | KEY_WRITE, HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zenqo", suite.Receive())
+            == ERROR_SUCCESS
+        && RegDeleteKeyW(suite.Get(), L"SMTShortcut") == ERROR_SUCCESS)
+        LogRemovalKey(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, kSmtListKey);
 }
 
 void RemoveAgentShortcuts(CUnInstallDlg* dlg)
 {
+    if (!dlg)
+        return;
+    wchar_t agent[kShortcutNameChars];
+    wchar_t folder[kShortcutNameChars];
+    LoadText(IDS_REMOTE_ACCESS_AGENT, agent, kShortcutNameChars);
+    LoadText(IDS_REMOTE_ACCESS_FOLDER, folder, kShortcutNameChars);
+    RemoveShortcuts(agent, dlg, folder);
+    dlg->RemoveAgentInstallerRecords();
+}
+
+void RemoveStartupShortcuts9x(CUnInstallDlg* dlg)
+{
+    if (!dlg)
+        return;
+    wchar_t shortcut[kShortcutNameChars];
+    LoadText(IDS_ROAMLINK_AGENT, shortcut, kShortcutNameChars);
+    if (!shortcut[0] || !BoundedAppend(shortcut, kShortcutNameChars, L".LNK"))
+        return;
+
+    // The default user's Startup folder; without it there is nothing to delete
+    // (an empty folder part would name the current drive's root).
+    CRegKey folders;
+    if (RegOpenKeyExW(HKEY_USERS, L".DEFAULT\\SOFTWARE\\Microsoft\\windows\\CurrentVersion\\Explorer\\shell folders",
+                      0, KEY_READ, folders.Receive()) == ERROR_SUCCESS) {
+        wchar_t startup[kPathChars + 1];
+        DWORD bytes = kPathChars * sizeof(wchar_t);
+        DWORD type = 0;
+        if (RegQueryValueExW(folders.Get(), L"Startup", NULL, &type, reinterpret_cast<BYTE*>(startup), &bytes)
+            == ERROR_SUCCESS) {
+            startup[bytes / sizeof(wchar_t)] = L'\0';
+            wchar_t path[kPathChars];
+            if (IsFullPathLocation(startup) && JoinLocation(path, kPathChars, startup, shortcut))
+                DeleteInstalledFile(dlg, path);
+        }
+    }
+
+    wchar_t windows[kPathChars];
+    UINT length = GetWindowsDirectoryW(windows, kPathChars);
+    if (length == 0 || length >= static_cast<UINT>(kPathChars))
+        return;
+    CRegKey profiles;
+    const wchar_t kProfileList[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList";
+    if (RegOpenKey32View(KEY_ENUMERATE_SUB_KEYS, HKEY_LOCAL_MACHINE, kProfileList, profiles.Receive())
+            != ERROR_SUCCESS
+        && RegOpenKey64View(KEY_ENUMERATE_SUB_KEYS, HKEY_LOCAL_MACHINE, kProfileList, profiles.Receive())
+               != ERROR_SUCCESS)
+        return;
+    DWORD start = GetTickCount();
+    for (DWORD index = 0; GetTickCount() - start <= kProfileWindowMs; ++index) {
+        wchar_t profile[kProfileNameChars];
+        LONG result = RegEnumKeyW(profiles.Get(), index, profile, kProfileNameChars);
+        if (result == ERROR_MORE_DATA)
+            continue;
+        if (result != ERROR_SUCCESS)
+            break;
+        wchar_t path[kPathChars];
+        BOOL fitted = JoinPath(path, kPathChars, windows, L"Profiles");
+        fitted = fitted && BoundedAppend(path, kPathChars, L"\\") && BoundedAppend(path, kPathChars, profile);
+        fitted = fitted && BoundedAppend(path, kPathChars, L"\\Start Menu\\Programs\\StartUp\\");
+        fitted = fitted && BoundedAppend(path, kPathChars, shortcut);
+        if (fitted)
+            DeleteInstalledFile(dlg, path);
+    }
 }

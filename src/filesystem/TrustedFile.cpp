@@ -1,4 +1,5 @@
 #include "filesystem/TrustedFile.h"
+#include "filesystem/LoadScope.h"
 #include "filesystem/PathGuards.h"
 #include "util/Owners.h"
 #include <aclapi.h>
@@ -92,7 +93,8 @@ CTrustedFile::~CTrustedFile()
 BOOL CTrustedFile::Acquire(const wchar_t* path)
 {
     Release();
-    if (!path || !*path || PathIsLink(path))
+    // Folders whose files no one may run refuse every file.
+    if (!path || !*path || IsLoadingSuspended() || PathIsLink(path))
         return FALSE;
     // Readers (the loader among them) may still open it; writers and
     // deleters, who could swap it, may not until it is released.

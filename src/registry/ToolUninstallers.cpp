@@ -10,10 +10,20 @@ namespace {
 const int kCommandChars = 500;
 
 // The recorded values: from the removal's snapshot once it is taken, else as
-// the registry holds them now.
-const RecorderPlaybackValues* RecorderValues(RecorderPlaybackValues* live)
+// the registry holds them now. A copied value serves one call only (served
+// marks it): a later call reads the registry, so the copy never starts the
+// same tool twice.
+BOOL TakeCopy(BOOL CSuiteSnapshot::*served)
 {
-    if (g_pUnInstallDlg && g_pUnInstallDlg->suiteSnapshot.IsTaken())
+    if (!g_pUnInstallDlg || !g_pUnInstallDlg->suiteSnapshot.IsTaken() || g_pUnInstallDlg->suiteSnapshot.*served)
+        return FALSE;
+    g_pUnInstallDlg->suiteSnapshot.*served = TRUE;
+    return TRUE;
+}
+
+const RecorderPlaybackValues* RecorderValues(RecorderPlaybackValues* live, BOOL CSuiteSnapshot::*served)
+{
+    if (TakeCopy(served))
         return &g_pUnInstallDlg->suiteSnapshot.recorder;
     ReadRecorderPlaybackValues(live);
     return live;
@@ -21,7 +31,7 @@ const RecorderPlaybackValues* RecorderValues(RecorderPlaybackValues* live)
 
 const QxasValues* QxasToolValues(QxasValues* live)
 {
-    if (g_pUnInstallDlg && g_pUnInstallDlg->suiteSnapshot.IsTaken())
+    if (TakeCopy(&CSuiteSnapshot::qxasServed))
         return &g_pUnInstallDlg->suiteSnapshot.qxas;
     ReadQxasValues(live);
     return live;
@@ -91,7 +101,7 @@ void RunRecordedAuthorUninstaller(const SnapshotValue& value, const wchar_t* swi
 void RunMsiAuthorUninstaller()
 {
     RecorderPlaybackValues live;
-    const RecorderPlaybackValues* values = RecorderValues(&live);
+    const RecorderPlaybackValues* values = RecorderValues(&live, &CSuiteSnapshot::msiAuthorServed);
     if (values->keyOpened)
         RunRecordedAuthorUninstaller(values->msiAuthor, L" /msi");
 }
@@ -99,7 +109,7 @@ void RunMsiAuthorUninstaller()
 void RunOLAuthorUninstaller()
 {
     RecorderPlaybackValues live;
-    const RecorderPlaybackValues* values = RecorderValues(&live);
+    const RecorderPlaybackValues* values = RecorderValues(&live, &CSuiteSnapshot::olAuthorServed);
     if (values->keyOpened)
         RunRecordedAuthorUninstaller(values->olAuthor, L" /u");
 }

@@ -2,7 +2,9 @@
 // The uninstallers of separately installed authoring tools, started with the
 // command lines the tools recorded and waited for. The values come from the
 // removal's snapshot once it is taken (the registration clean-up deletes the
-// keys first), else from the registry as it is now. A recorded path is used
+// keys first), else from the registry as it is now; a copied value serves one
+// call only, and a later call of the same step reads the registry, so that a
+// tool is started again only while its value is still there. A recorded path is used
 // only when it is a full path without a double quote; otherwise, and when the
 // key or value is missing or empty, nothing is started. Each step returns when
 // the started program has ended; meanwhile messages that other programs send

@@ -54,6 +54,9 @@ void CUnInstallDlg::OnInitDialog()
     SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g_hIconBig));
 
     DetectInstalledProducts(this);
+    smtInstalled = IsSmtInstalled();
+    meetingAppsFound = IsMeetingAppInstalled(this);
+    remoteAccessFound = IsRemoteAccessInstalled(this);
 
     // Nothing of the suite found: Enter leaves instead of uninstalling.
     if (!meetingAppsFound && !remoteAccessFound && !smtInstalled)

@@ -89,7 +89,7 @@ void ReadSmtShortcutValues(SmtShortcutValues* values)
     }
 }
 
-CSuiteSnapshot::CSuiteSnapshot() : taken(FALSE)
+CSuiteSnapshot::CSuiteSnapshot() : msiAuthorServed(FALSE), olAuthorServed(FALSE), qxasServed(FALSE), taken(FALSE)
 {
     ZeroMemory(&recorder, sizeof(recorder));
     ZeroMemory(&qxas, sizeof(qxas));
@@ -108,5 +108,8 @@ void CSuiteSnapshot::Take()
     ReadRecorderPlaybackValues(&recorder);
     ReadQxasValues(&qxas);
     ReadSmtShortcutValues(&smt);
+    msiAuthorServed = FALSE;
+    olAuthorServed = FALSE;
+    qxasServed = FALSE;
     taken = TRUE;
 }

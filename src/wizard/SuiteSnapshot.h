@@ -60,6 +60,13 @@ public:
     QxasValues qxas;
     SmtShortcutValues smt;
 
+    // Which copied tool values have served a tool's uninstaller already: a copy
+    // serves once, later calls read the registry as it is now (so a tool that
+    // is still registered then is started again, one already removed is not).
+    BOOL msiAuthorServed;
+    BOOL olAuthorServed;
+    BOOL qxasServed;
+
 private:
     CSuiteSnapshot(const CSuiteSnapshot&);
     CSuiteSnapshot& operator=(const CSuiteSnapshot&);

@@ -70,6 +70,11 @@ public:
     void RemoveMeetingInstallerRecords();
     void RemoveAgentInstallerRecords();
 
+    // Installed-product detection (wizard/Detection.cpp): classifies one
+    // folder into a record in a ClassifyMode; 1 when the walk found what
+    // ends it early (a file in mode 1; an agent folder and other content in mode 0).
+    BOOL ClassifyProductLocation(const wchar_t* folder, LocationContents* record, int mode);
+
     // Members in declaration order.
     HWND hwnd;
     int progress;

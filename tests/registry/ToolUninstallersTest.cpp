@@ -166,6 +166,34 @@ TEST_P(EachTool, UsesTheValueCopiedAtTheStartOfTheRemoval)
     EXPECT_EQ(path, calls[0].module);
 }
 
+// A copied value starts its tool once: a second call starts it again only
+// while the tool's value is still in the registry.
+TEST_P(EachTool, TheCopyStartsTheToolOnceAndTheRegistryDecidesAgain)
+{
+    const ToolCase& tool = GetParam();
+    ToolFolder tools;
+    std::wstring path = tools.Place(tool.exeName);
+    tool.record(path);
+    std::unique_ptr<CUnInstallDlg> dlg(new CUnInstallDlg);
+    dlg->suiteSnapshot.Take();
+
+    tool.run();
+    tool.run();
+    EXPECT_EQ(2u, RecordedCalls().size());
+
+    RemoveToolKeys();
+    tool.run();
+    EXPECT_EQ(2u, RecordedCalls().size());
+
+    ClearRecordedCalls();
+    tool.record(path);
+    dlg->suiteSnapshot.Take();
+    RemoveToolKeys();
+    tool.run();
+    tool.run();
+    EXPECT_EQ(1u, RecordedCalls().size());
+}
+
 TEST_P(EachTool, ReadsTheRegistryWhileNoCopyIsTaken)
 {
     const ToolCase& tool = GetParam();

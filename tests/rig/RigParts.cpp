@@ -19,6 +19,8 @@ const std::vector<RigPart>& RigParts()
         parts.push_back(kAgentInstallerRecordsPart);
         parts.push_back(kRegistrationsPart);
         parts.push_back(kAgentSettingsPart);
+        parts.push_back(kLocationsPart);
+        parts.push_back(kShortcutsPart);
         parts.push_back(kCanariesPart);
     }
     return parts;

@@ -17,6 +17,8 @@ extern const RigPart kMeetingInstallerRecordsPart;
 extern const RigPart kAgentInstallerRecordsPart;
 extern const RigPart kRegistrationsPart;
 extern const RigPart kAgentSettingsPart;
+extern const RigPart kLocationsPart;
+extern const RigPart kShortcutsPart;
 extern const RigPart kCanariesPart;
 
 } // namespace rig

@@ -131,6 +131,10 @@ protected:
         traceAfterStageZero = ReadTextFile(rig::SuiteFolder() + L"\\QXTRAC32.log");
         ASSERT_TRUE(run.WaitFinished(page, 120000));
         PressButton(page, 1004);
+        // The suite folder that holds the uninstaller is left for the restart.
+        HWND prompt = WaitForUninstallerDialog(run.Pid(), RestartPrompt, 5000);
+        if (prompt)
+            PressButton(prompt, 2);
         ASSERT_TRUE(run.Wait(30000));
         EXPECT_EQ(0u, run.ExitCode());
     }

@@ -18,12 +18,16 @@ protected:
         folder = rig::SuiteFolder() + L"\\Halvex";
         locked = folder + L"\\qxmeetcore.dll";
         ASSERT_TRUE(WriteTextFile(locked, "core"));
-        ASSERT_TRUE(WriteTextFile(folder + L"\\canary.txt", "not listed by any record"));
+        // Beside the suite folder (the suite's own folders go whole, locked or not).
+        canary = rig::ProgramFilesX86() + L"\\Other Vendor\\canary.txt";
+        ASSERT_TRUE(MakeFolders(rig::ProgramFilesX86() + L"\\Other Vendor"));
+        ASSERT_TRUE(WriteTextFile(canary, "not the suite's"));
         scenario::WriteInstallRecord(L"Halvex", L"Meeting", L"500", folder, {locked});
     }
 
     std::wstring folder;
     std::wstring locked;
+    std::wstring canary;
 };
 
 TEST_F(LockedFileRun, IsScheduledAndGoneAfterTheRestart)
@@ -38,16 +42,19 @@ TEST_F(LockedFileRun, IsScheduledAndGoneAfterTheRestart)
     ASSERT_TRUE(run.Wait(20000));
     EXPECT_EQ(0u, run.ExitCode());
 
+    // The locked file first, then the folders that hold it; deletions all, not renames.
     std::vector<std::wstring> pending = PendingFileRenames();
-    ASSERT_EQ(2u, pending.size());
+    ASSERT_GE(pending.size(), 2u);
+    ASSERT_EQ(0u, pending.size() % 2);
     EXPECT_EQ(ToUpperAscii(L"\\??\\" + locked), ToUpperAscii(pending[0]));
-    EXPECT_EQ(L"", pending[1]);     // a deletion, not a rename
+    for (size_t i = 1; i < pending.size(); i += 2)
+        EXPECT_EQ(L"", pending[i]);
     EXPECT_TRUE(FileExists(locked));
 
     hold.Release();
     ASSERT_TRUE(SimulateRestart());
     EXPECT_FALSE(FileExists(locked));
-    EXPECT_TRUE(FileExists(folder + L"\\canary.txt"));
+    EXPECT_TRUE(FileExists(canary));
     EXPECT_TRUE(PendingFileRenames().empty());
 }
 
@@ -92,7 +99,7 @@ TEST_F(LockedFileRun, OnWindows98GoesToWininit)
     hold.Release();
     ASSERT_TRUE(SimulateRestart());
     EXPECT_FALSE(FileExists(locked));
-    EXPECT_TRUE(FileExists(folder + L"\\canary.txt"));
+    EXPECT_TRUE(FileExists(canary));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include <shlobj.h>
 #include <stdio.h>
 #include <wctype.h>
 
@@ -604,6 +605,14 @@ std::wstring SystemFolder()
     wchar_t folder[MAX_PATH] = L"";
     GetSystemDirectoryW(folder, MAX_PATH);
     return folder;
+}
+
+std::wstring ShellFolderPath(int csidl)
+{
+    wchar_t path[MAX_PATH] = L"";
+    if (SHGetFolderPathW(NULL, csidl, NULL, 0, path) != S_OK)
+        return std::wstring();
+    return path;
 }
 
 } // namespace qxtest

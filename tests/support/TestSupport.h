@@ -158,6 +158,9 @@ void DeleteServiceIfPresent(const std::wstring& name);
 // The system folder's path, as this 32-bit process names it.
 std::wstring SystemFolder();
 
+// A shell folder by CSIDL (SHGetFolderPathW), as this 32-bit process names it; "" when unknown.
+std::wstring ShellFolderPath(int csidl);
+
 // Splits a text at a separator.
 std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator);
 
