@@ -5,6 +5,7 @@
 #include "filesystem/PathGuards.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "util/TickSource.h"
 #include <shlobj.h>
 #include <wchar.h>
@@ -124,6 +125,8 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass
     BOOL result = held ? WalkLevel(dlg, folder, mode, pass) : FALSE;
     level.Close();
 
+    if (mode == KeepBrandFolders && pass == PassDelete)
+        LogRemoval(ActionKept, KindFolder, folder, L"a brand folder: emptied, kept");
     if (mode == KeepBrandFolders || pass == PassUnregister)
         return result;
 

@@ -410,6 +410,9 @@ bool IsChurn(const std::wstring& identity)
         L"key|HKLM\\Software\\Wow6432Node\\QxTest",   // calls recorded by the test programs
         L"value|HKLM\\Software\\Wow6432Node\\QxTest",
         L"value|HKLM\\System\\CurrentControlSet\\Control\\ServiceCurrent|",   // the service manager's counter
+        // Wine's shell writes the profiles' root the first time a program asks for it.
+        L"value|HKLM\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion|Users",
+        L"value|HKLM\\Software\\Microsoft\\Windows\\CurrentVersion|Users",
         L"file|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCookies",   // WinInet's own cache
         L"dir|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCookies",
         L"file|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCache",

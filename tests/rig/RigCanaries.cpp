@@ -5,7 +5,8 @@
 // (folder removal passes such entries over), and entries of other programs in
 // the keys that hold the suite's own (Office's add-in lists, the per-user
 // uninstall lists, Windows Installer's store of the current user): those keys
-// belong to their owners and stay with them.
+// belong to their owners and stay with them, like the store's Components key
+// that holds another product's component.
 #include "RigParts.h"
 #include "TestSupport.h"
 #include <windows.h>
@@ -27,6 +28,11 @@ const wchar_t* const kOfficeVersions[] = {L"11.0", L"12.0", L"14.0", L"16.0"};
 const wchar_t kOtherUserProduct[] =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-21-0-0-0-1000\\Products\\"
     L"0F1E2D3C4B5A69788796A5B4C3D2E1F0\\InstallProperties";
+const wchar_t kOtherUserProductCode[] = L"0F1E2D3C4B5A69788796A5B4C3D2E1F0";
+// ... and one of its components, which names the product.
+const wchar_t kOtherUserComponent[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-21-0-0-0-1000\\Components\\"
+    L"1A2B3C4D5E6F70819203A4B5C6D7E8F9";
 
 std::wstring Folder(int csidl)
 {
@@ -94,6 +100,8 @@ bool InstallCanaries()
     ok = SetRegString(HKEY_CURRENT_USER, kOtherEntry, L"DisplayName", L"Other Meeting") && ok;
     ok = SetRegString(HKEY_USERS, std::wstring(L".DEFAULT\\") + kOtherEntry, L"DisplayName", L"Other Meeting") && ok;
     ok = SetRegString(HKEY_LOCAL_MACHINE, kOtherUserProduct, L"DisplayName", L"Other Meeting", KEY_WOW64_64KEY) && ok;
+    ok = SetRegString(HKEY_LOCAL_MACHINE, kOtherUserComponent, kOtherUserProductCode,
+                      ProgramFilesX86() + L"\\QxOtherVendor\\Meet\\othermeet.exe", KEY_WOW64_64KEY) && ok;
     return ok;
 }
 
@@ -122,6 +130,7 @@ void InventoryCanaries(std::vector<Trace>* traces)
     AddKeyTrace(traces, kPart, HKEY_CURRENT_USER, kOtherEntry, 0, true);
     AddKeyTrace(traces, kPart, HKEY_USERS, std::wstring(L".DEFAULT\\") + kOtherEntry, 0, true);
     AddKeyTrace(traces, kPart, HKEY_LOCAL_MACHINE, kOtherUserProduct, KEY_WOW64_64KEY, true);
+    AddKeyTrace(traces, kPart, HKEY_LOCAL_MACHINE, kOtherUserComponent, KEY_WOW64_64KEY, true);
 }
 
 } // namespace
