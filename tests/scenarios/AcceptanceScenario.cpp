@@ -14,6 +14,7 @@
 #include "RigSpooler.h"
 #include "RigSystemPath.h"
 #include "ScenarioSupport.h"
+#include <functional>
 #include <memory>
 
 using namespace qxtest;
@@ -175,6 +176,31 @@ void LayWindows9xForms()
     DeleteServiceIfPresent(L"QXNT40K");
 }
 
+// Takes the leftovers that a rule of the platform explains out of the unexplained ones.
+void DropLeftovers(inventory::Comparison* comparison, const std::function<bool(const std::wstring&)>& explained)
+{
+    std::vector<std::wstring>& left = comparison->unexplained;
+    for (size_t i = 0; i < left.size();) {
+        if (explained(left[i]))
+            left.erase(left.begin() + i);
+        else
+            ++i;
+    }
+}
+
+// The snapshot holds a wininit.ini line that deletes path at the restart.
+bool NamedInWininit(const inventory::Snapshot& snapshot, const std::wstring& path)
+{
+    std::wstring line = L"|NUL=" + ToUpperAscii(ShortPath(path));
+    for (const auto& entry : snapshot) {
+        std::wstring id = ToUpperAscii(entry.first);
+        if (id.compare(0, 4, L"INI|") == 0 && id.size() >= line.size()
+            && id.compare(id.size() - line.size(), line.size(), line) == 0)
+            return true;
+    }
+    return false;
+}
+
 struct VersionCase {
     const char* name;
     const wchar_t* version;
@@ -228,15 +254,20 @@ TEST_P(UnattendedAcceptance, LeavesNothingButWhatARuleKeepsAndTouchesNothingElse
 
     inventory::Comparison comparison = machine.Compare(log.Text());
     if (std::string(param.name) == "Windows10")
-        MachineRecord::Keep(L"unattended-win10", comparison, log.Text());
+        MachineRecord::Keep(std::wstring(L"unattended-") + param.version, comparison, log.Text());
+    if (param.family9x) {
+        // wininit.ini deletes files only: a folder it names stays after the
+        // restart, empty, as on Windows 9x itself.
+        DropLeftovers(&comparison, [&](const std::wstring& entry) {
+            return entry.compare(0, 4, L"dir|") == 0 && NamedInWininit(machine.afterRun, entry.substr(4));
+        });
+    }
     if (param.fromCopy) {
         // The agent's Path entries are found by the program's own folder, so a
         // copy elsewhere cannot know them: they are the one thing it leaves.
-        std::vector<std::wstring>& left = comparison.unexplained;
-        for (size_t i = 0; i < left.size(); ++i) {
-            if (left[i] == L"value|HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment|PATH")
-                left.erase(left.begin() + i--);
-        }
+        DropLeftovers(&comparison, [](const std::wstring& entry) {
+            return entry == L"value|HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment|PATH";
+        });
     }
     ExpectClean(comparison);
     EXPECT_GT(comparison.removedByRun, 0u);
