@@ -1,4 +1,5 @@
 #include "filesystem/FileDeletion.h"
+#include "util/RemovalLog.h"
 #include "filesystem/ComRegistration.h"
 #include "filesystem/DeletionLookups.h"
 #include "filesystem/PathGuards.h"
@@ -120,5 +121,23 @@ BOOL DeleteInstalledFile(CUnInstallDlg* dlg, const wchar_t* path)
     if (!link && IsFolder(path))
         RemoveDirectoryW(path);
     QueueDeferredDeletion(dlg, path);
+    return FALSE;
+}
+
+BOOL DeleteFileWithoutQueue(CUnInstallDlg* dlg, const wchar_t* path)
+{
+    if (!dlg || !path || !*path || IsOwnProgramFile(dlg, path))
+        return FALSE;
+    if (IsProtectedSystemFile(path)) {
+        LogRemoval(ActionKept, KindFile, path, L"protected system file");
+        return FALSE;
+    }
+    if (PathIsLink(path) || IsFolder(path))
+        return FALSE;
+    if (DeleteFileW(path)) {
+        LogRemoval(ActionRemoved, KindFile, path);
+        return TRUE;
+    }
+    LogRemovalFailure(KindFile, path, GetLastError());
     return FALSE;
 }
