@@ -1,4 +1,5 @@
 #include "filesystem/FileDeletion.h"
+#include "util/RemovalLog.h"
 #include "filesystem/ComRegistration.h"
 #include "filesystem/DeletionLookups.h"
 #include "filesystem/PathGuards.h"
@@ -107,7 +108,7 @@ BOOL DeleteInstalledFileQueuedAs(CUnInstallDlg* dlg, const wchar_t* path, const 
     if (!dlg || !path || !queuedForm)
         return FALSE;
     if (IsOwnProgramFile(dlg, path)) {
-        LogRemoval(ActionKept, KindFile, path, L"own program");
+        LogRemoval(ActionKept, KindFile, path, L"the running program's own file");
         return TRUE;
     }
     // A file that Windows protects is neither deleted nor queued: a record
@@ -137,5 +138,23 @@ BOOL DeleteInstalledFileQueuedAs(CUnInstallDlg* dlg, const wchar_t* path, const 
     if (!link && IsFolder(path) && RemoveDirectoryW(path))
         LogRemoval(ActionRemoved, KindFolder, path);
     QueueDeferredDeletion(dlg, queuedForm);
+    return FALSE;
+}
+
+BOOL DeleteFileWithoutQueue(CUnInstallDlg* dlg, const wchar_t* path)
+{
+    if (!dlg || !path || !*path || IsOwnProgramFile(dlg, path))
+        return FALSE;
+    if (IsProtectedSystemFile(path)) {
+        LogRemoval(ActionKept, KindFile, path, L"protected system file");
+        return FALSE;
+    }
+    if (PathIsLink(path) || IsFolder(path))
+        return FALSE;
+    if (DeleteFileW(path)) {
+        LogRemoval(ActionRemoved, KindFile, path);
+        return TRUE;
+    }
+    LogRemovalFailure(KindFile, path, GetLastError());
     return FALSE;
 }

@@ -16,6 +16,11 @@ BOOL DeleteInstalledFile(CUnInstallDlg* dlg, const wchar_t* path);
 // The same, queueing queuedForm (another spelling of path) when path must wait.
 BOOL DeleteInstalledFileQueuedAs(CUnInstallDlg* dlg, const wchar_t* path, const wchar_t* queuedForm);
 
+// The same door for files that are deleted now or not at all (never queued):
+// the running program, a file Windows protects and anything that is not a
+// plain file are left alone. 1 when the file was deleted.
+BOOL DeleteFileWithoutQueue(CUnInstallDlg* dlg, const wchar_t* path);
+
 // Appends a copy of path to pendingDeletions unless it is already there (any case).
 void QueueDeferredDeletion(CUnInstallDlg* dlg, const wchar_t* path);
 BOOL IsQueuedForDeletion(CUnInstallDlg* dlg, const wchar_t* path);

@@ -160,7 +160,7 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
     if (pass == PassUnregister)
         return result;
     if (mode == KeepBrandFolders) {
-        LogRemoval(ActionKept, KindFolder, folder, L"brand folder emptied");
+        LogRemoval(ActionKept, KindFolder, folder, L"a brand folder: emptied, kept");
         return result;
     }
 

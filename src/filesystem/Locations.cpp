@@ -3,6 +3,7 @@
 #include "filesystem/LoadScope.h"
 #include "filesystem/PathGuards.h"
 #include "shell/Platform.h"
+#include "shell/UninstallEntry.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/SystemFolder.h"
@@ -281,8 +282,10 @@ void FindMeetingClientFolder(CUnInstallDlg* dlg)
     if (RegOpenKey32View(KEY_READ, HKEY_LOCAL_MACHINE, kMeetingClientKey, key.Receive()) != ERROR_SUCCESS
         && RegOpenKeyExW(HKEY_CURRENT_USER, kMeetingClientKey, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS)
         return;
-    // The folder part of the command; a quoted command names no usable folder.
-    if (!ReadRegText(key.Get(), L"UninstallString", dlg->folderBuf1) || !CutAtLastBackslash(dlg->folderBuf1)
+    // The folder of the command, quoted (as the entry is written now) or not.
+    wchar_t command[kPathChars];
+    if (!ReadRegText(key.Get(), L"UninstallString", command)
+        || !GetUninstallCommandFolder(command, dlg->folderBuf1, kPathChars)
         || !IsFullPathLocation(dlg->folderBuf1))
         ClearBuffer(dlg->folderBuf1);
 }

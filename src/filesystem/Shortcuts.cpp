@@ -164,12 +164,8 @@ void RemoveSmtShortcuts(CUnInstallDlg* dlg)
     RegOpenKey32View(KEY_READ | KEY_WRITE, HKEY_LOCAL_MACHINE, kSmtListKey, list.Receive());
     for (int i = 0; i < values->files.GetCount(); ++i) {
         const wchar_t* file = static_cast<const wchar_t*>(values->files.GetAt(i));
-        if (file && file[0] && !IsOwnProgramFile(dlg, file)) {
-            if (DeleteFileW(file))
-                LogRemoval(ActionRemoved, KindFile, file);
-            else
-                LogRemovalFailure(KindFile, file, GetLastError());
-        }
+        if (file && file[0])
+            DeleteFileWithoutQueue(dlg, file);
         wchar_t valueName[32];
         swprintf(valueName, 32, L"Short-Cut%d", i + 1);
         if (list.IsOpen() && RegDeleteValueW(list.Get(), valueName) == ERROR_SUCCESS)

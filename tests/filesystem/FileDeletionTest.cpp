@@ -308,6 +308,33 @@ TEST_P(ProtectedTable, ProtectedFilesAreNeitherDeletedNorQueued)
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The door for files deleted now or never: the same protection, nothing queued, nothing loaded.
+TEST_P(ProtectedTable, TheDoorWithoutQueueLeavesTheSameFilesAndQueuesNothing)
+{
+    const ProtectedCase& c = GetParam();
+    ScratchFolder scratch(L"protected-now");
+    std::wstring path = scratch / (c.component ? L"system32\\QXDOCVIEW.DLL" : L"system32\\ntcore.dll");
+    MakeFolders(scratch / L"system32");
+    std::unique_ptr<LockedFile> locked;
+    if (c.fixture == LockedFileFixture) {
+        locked.reset(new LockedFile(path));
+        ASSERT_TRUE(locked->IsHeld());
+    } else {
+        ASSERT_TRUE(c.component ? CopyFileTo(TestBinFile(L"recordingdll.dll"), path) : WriteTextFile(path, "x"));
+        if (c.fixture == ReadOnlyFile)
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+    g_protectedPath = path;
+    g_protectedAnswer = c.protectedFile;
+
+    CUnInstallDlg dlg;
+    EXPECT_EQ(c.result, DeleteFileWithoutQueue(&dlg, path.c_str()));
+    EXPECT_EQ(c.remains, FileExists(path));
+    EXPECT_EQ(0, dlg.pendingDeletions.GetCount());
+    EXPECT_TRUE(RecordedCalls().empty());
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ProtectedTable, ::testing::ValuesIn(kProtectedCases),
                          [](const ::testing::TestParamInfo<ProtectedCase>& info) { return info.param.name; });
 

@@ -21,10 +21,15 @@ struct Comparison {
     std::wstring report;                     // all of it, readable
 };
 
-// canaryPaths: the rig's canaries, as the rig lists them ("C:\...", "HKLM\key (32-bit view)", "HKCU\key").
+// canaryPaths: the rig's canaries, as the rig lists them ("C:\...", "HKLM\key (32-bit view)",
+// "HKCU\key value NAME", "HKLM\key [NAME]", "printer NAME", "service NAME", "Path entry TEXT" ...);
+// an Uninstall\{code} key also covers that product's records in Windows Installer's stores.
+// tracePaths: the suite's own traces as the rig lists them: a canary key that
+// holds some of them (another owner's key where the suite put entries) covers
+// only itself and its own values.
 // removalLog: the text of the run's removal log ("" when the run had none).
 Comparison CompareSnapshots(const Snapshot& before, const Snapshot& installed, const Snapshot& afterRun,
                             const Snapshot& afterRestart, const std::vector<std::wstring>& canaryPaths,
-                            const std::string& removalLog);
+                            const std::vector<std::wstring>& tracePaths, const std::string& removalLog);
 
 } // namespace inventory

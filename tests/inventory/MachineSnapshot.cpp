@@ -2,12 +2,16 @@
 #include <windows.h>
 #include <msi.h>
 #include <winspool.h>
+#include <sddl.h>
 #include <stdio.h>
 #include <vector>
 
 namespace inventory {
 
 namespace {
+
+// String values up to this size are kept as text (a Path value fits), longer ones as a digest.
+const DWORD kShownStringBytes = 4096;
 
 std::wstring Hex64(unsigned long long value)
 {
@@ -56,7 +60,7 @@ std::wstring ValueState(DWORD type, const BYTE* data, DWORD size)
     wchar_t head[32];
     swprintf(head, 32, L"type %lu, %lu bytes", type, size);
     std::wstring state = head;
-    if ((type == REG_SZ || type == REG_EXPAND_SZ) && size <= 400) {
+    if ((type == REG_SZ || type == REG_EXPAND_SZ) && size <= kShownStringBytes) {
         std::wstring text(reinterpret_cast<const wchar_t*>(data), size / sizeof(wchar_t));
         while (!text.empty() && text[text.size() - 1] == L'\0')
             text.erase(text.size() - 1);
@@ -233,12 +237,91 @@ bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix)
     return text.size() >= length && _wcsnicmp(text.c_str(), prefix, length) == 0;
 }
 
+// The 32-bit snapshot program would see the 32-bit system folder under both
+// names; with redirection off each file is listed once, at its real place.
+class FsRedirectionOff {
+public:
+    FsRedirectionOff() : old(NULL), off(FALSE)
+    {
+        typedef BOOL(WINAPI * DisableFn)(PVOID*);
+        DisableFn disable = reinterpret_cast<DisableFn>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "Wow64DisableWow64FsRedirection"));
+        off = disable && disable(&old);
+    }
+    ~FsRedirectionOff()
+    {
+        typedef BOOL(WINAPI * RevertFn)(PVOID);
+        RevertFn revert = reinterpret_cast<RevertFn>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "Wow64RevertWow64FsRedirection"));
+        if (off && revert)
+            revert(old);
+    }
+private:
+    PVOID old;
+    BOOL off;
+};
+
+// Each pending file-rename operation as an entry of its own ("pending|source"
+// with the target, "" for a deletion), so that the comparison can tell what
+// the run left for the restart.
+void AddPendingRenames(Snapshot* snapshot)
+{
+    HKEY key = NULL;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager", 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return;
+    DWORD type = 0, bytes = 0;
+    if (RegQueryValueExW(key, L"PendingFileRenameOperations", NULL, &type, NULL, &bytes) == ERROR_SUCCESS &&
+        type == REG_MULTI_SZ && bytes) {
+        std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 2, L'\0');
+        if (RegQueryValueExW(key, L"PendingFileRenameOperations", NULL, &type, reinterpret_cast<BYTE*>(&data[0]),
+                             &bytes) == ERROR_SUCCESS) {
+            size_t chars = bytes / sizeof(wchar_t), at = 0;
+            std::vector<std::wstring> strings;
+            while (at < chars) {
+                std::wstring text(&data[at]);
+                strings.push_back(text);
+                at += text.size() + 1;
+            }
+            for (size_t i = 0; i + 1 < strings.size(); i += 2) {
+                if (!strings[i].empty())
+                    (*snapshot)[L"pending|" + strings[i]] = strings[i + 1].empty() ? L"delete" : L"rename to " + strings[i + 1];
+            }
+        }
+    }
+    RegCloseKey(key);
+}
+
 } // namespace
+
+std::wstring CurrentUserHive()
+{
+    static std::wstring hive;
+    if (!hive.empty())
+        return hive;
+    hive = L"HKU\\S-1-5-21-0-0-0-1000";    // Wine's user, when the token cannot be read
+    HANDLE token = NULL;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        BYTE buffer[256];
+        DWORD bytes = 0;
+        wchar_t* text = NULL;
+        if (GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &bytes) &&
+            ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) {
+            hive = std::wstring(L"HKU\\") + text;
+            LocalFree(text);
+        }
+        CloseHandle(token);
+    }
+    return hive;
+}
 
 Snapshot TakeSnapshot()
 {
     Snapshot snapshot;
-    WalkFiles(L"C:", &snapshot);
+    {
+        FsRedirectionOff redirection;
+        WalkFiles(L"C:", &snapshot);
+    }
     WalkRoot(HKEY_LOCAL_MACHINE, L"HKLM", &snapshot);
     WalkRoot(HKEY_USERS, L"HKU", &snapshot);
     AddServices(&snapshot);
@@ -246,6 +329,8 @@ Snapshot TakeSnapshot()
     AddProducts(&snapshot);
     AddIniLines(L"C:\\windows\\win.ini", &snapshot);
     AddIniLines(L"C:\\windows\\wininit.ini", &snapshot);
+    AddIniLines(L"C:\\autoexec.bat", &snapshot);
+    AddPendingRenames(&snapshot);
     for (Snapshot::iterator it = snapshot.begin(); it != snapshot.end();) {
         if (IsChurn(it->first))
             snapshot.erase(it++);
@@ -307,19 +392,13 @@ bool IsChurn(const std::wstring& identity)
         L"dir|C:\\users\\root\\AppData\\Local\\Temp",
         L"file|C:\\windows\\Installer",      // Windows Installer's cached packages and logs
         L"dir|C:\\windows\\Installer",
-        L"key|HKU\\S-1-5-21-0-0-0-1000\\Software\\Wine",
-        L"value|HKU\\S-1-5-21-0-0-0-1000\\Software\\Wine",
         L"key|HKLM\\Software\\Wine",
         L"value|HKLM\\Software\\Wine",
         L"value|HKLM\\System\\CurrentControlSet\\Control\\Session Manager|PendingFileRenameOperations",
         L"key|HKLM\\Hardware",
         L"value|HKLM\\Hardware",
-        L"key|HKU\\S-1-5-21-0-0-0-1000\\Console",    // written when a console program first runs
-        L"value|HKU\\S-1-5-21-0-0-0-1000\\Console",
         L"key|HKLM\\System\\CurrentControlSet\\Control\\Video",   // one per display the prefix met
         L"value|HKLM\\System\\CurrentControlSet\\Control\\Video",
-        L"key|HKU\\S-1-5-21-0-0-0-1000\\Volatile Environment",
-        L"value|HKU\\S-1-5-21-0-0-0-1000\\Volatile Environment",
         L"key|HKLM\\System\\CurrentControlSet\\Enum",
         L"value|HKLM\\System\\CurrentControlSet\\Enum",
         L"key|HKLM\\System\\CurrentControlSet\\Control\\DeviceClasses",
@@ -327,10 +406,36 @@ bool IsChurn(const std::wstring& identity)
         L"key|HKLM\\Software\\Microsoft\\Cryptography\\RNG",
         L"value|HKLM\\Software\\Microsoft\\Cryptography\\RNG",
         L"value|HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion|InstallDate",
+        L"file|C:\\windows\\wininit.bak",      // the restart's copy of the wininit.ini it carried out
+        L"key|HKLM\\Software\\Wow6432Node\\QxTest",   // calls recorded by the test programs
+        L"value|HKLM\\Software\\Wow6432Node\\QxTest",
+        L"value|HKLM\\System\\CurrentControlSet\\Control\\ServiceCurrent|",   // the service manager's counter
+        // Wine's shell writes the profiles' root the first time a program asks for it.
+        L"value|HKLM\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion|Users",
+        L"value|HKLM\\Software\\Microsoft\\Windows\\CurrentVersion|Users",
+        L"file|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCookies",   // WinInet's own cache
+        L"dir|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCookies",
+        L"file|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCache",
+        L"dir|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCache",
+        L"file|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\History",
+        L"dir|C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\History",
     };
+    // Below the current user's hive: Wine's settings, the console's settings
+    // (written when a console program first runs), the volatile environment.
+    // WinInet's default proxy switch, written when a program first uses it.
+    static const wchar_t* const kUserChurn[] = {
+        L"\\Software\\Wine", L"\\Console", L"\\Volatile Environment",
+        L"\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings|ProxyEnable"};
     for (size_t i = 0; i < sizeof(kChurn) / sizeof(kChurn[0]); ++i) {
         if (StartsWithNoCase(identity, kChurn[i]))
             return true;
+    }
+    const wchar_t* kinds[] = {L"key|", L"value|"};
+    for (int k = 0; k < 2; ++k) {
+        for (size_t i = 0; i < sizeof(kUserChurn) / sizeof(kUserChurn[0]); ++i) {
+            if (StartsWithNoCase(identity, (kinds[k] + CurrentUserHive() + kUserChurn[i]).c_str()))
+                return true;
+        }
     }
     return false;
 }

@@ -159,7 +159,9 @@ struct UninstallStringCase {
 const UninstallStringCase kUninstallStrings[] = {
     {"Machine", HKEY_LOCAL_MACHINE, L"C:\\Program Files (x86)\\Zenqo\\qxcliun.exe", L"C:\\Program Files (x86)\\Zenqo"},
     {"User", HKEY_CURRENT_USER, L"C:\\Users\\Zenqo\\qxcliun.exe /U", L"C:\\Users\\Zenqo"},
-    {"QuotedCommand", HKEY_LOCAL_MACHINE, L"\"C:\\Zenqo\\qxcliun.exe\"", L""},
+    {"QuotedCommand", HKEY_LOCAL_MACHINE, L"\"C:\\Program Files (x86)\\Zenqo\\qxcliun.exe\"",
+     L"C:\\Program Files (x86)\\Zenqo"},
+    {"UnclosedQuote", HKEY_LOCAL_MACHINE, L"\"C:\\Zenqo\\qxcliun.exe", L""},
     {"NoFolderPart", HKEY_LOCAL_MACHINE, L"qxcliun.exe", L""},
 };
 

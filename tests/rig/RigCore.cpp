@@ -73,7 +73,9 @@ void AddKeyTrace(std::vector<Trace>* traces, const wchar_t* part, void* root, co
                  unsigned long view, bool canary)
 {
     HKEY hive = static_cast<HKEY>(root);
-    std::wstring hiveName = hive == HKEY_LOCAL_MACHINE ? L"HKLM" : hive == HKEY_CURRENT_USER ? L"HKCU" : L"HK?";
+    std::wstring hiveName = hive == HKEY_LOCAL_MACHINE ? L"HKLM" : hive == HKEY_CURRENT_USER ? L"HKCU"
+                           : hive == HKEY_USERS        ? L"HKU"
+                                                       : L"HK?";
     std::wstring viewName = view == KEY_WOW64_64KEY ? L" (64-bit view)" : view == KEY_WOW64_32KEY ? L" (32-bit view)" : L"";
     Trace trace = {part, hiveName + L"\\" + key + viewName, qxtest::RegKeyExists(hive, key, view), canary};
     traces->push_back(trace);

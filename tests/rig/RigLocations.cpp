@@ -185,6 +185,19 @@ void InventoryLocations(std::vector<Trace>* traces)
         AddFileTrace(traces, file.fate == Component ? kComponentPart : kPart, PathOf(file), file.fate == Stays);
     for (const LocationFile& file : kUnloadedComponents)
         AddFileTrace(traces, file.fate == Component ? kComponentPart : kPart, PathOf(file), false);
+    // The browsers' own keys and values, where the lookups find the locations: they stay.
+    const REGSAM view = KEY_WOW64_32KEY;
+    AddKeyTrace(traces, kPart, HKEY_LOCAL_MACHINE, kNetscapeNavigator, view, true);
+    AddKeyTrace(traces, kPart, HKEY_LOCAL_MACHINE, L"Software\\Netscape\\Netscape 6", view, true);
+    AddKeyTrace(traces, kPart, HKEY_LOCAL_MACHINE, L"Software\\Netscape\\Netscape", view, true);
+    AddKeyTrace(traces, kPart, HKEY_LOCAL_MACHINE, L"Software\\Mozilla\\Mozilla Firefox 3.6", view, true);
+    AddKeyTrace(traces, kPart, HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Google Chrome",
+                0, true);
+    Trace cache = {kPart, L"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings (32-bit view) value ActiveXCache",
+                   qxtest::RegValueExists(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
+                                          L"ActiveXCache", view),
+                   true};
+    traces->push_back(cache);
 }
 
 } // namespace

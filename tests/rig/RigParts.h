@@ -19,5 +19,6 @@ extern const RigPart kRegistrationsPart;
 extern const RigPart kAgentSettingsPart;
 extern const RigPart kLocationsPart;
 extern const RigPart kShortcutsPart;
+extern const RigPart kCanariesPart;
 
 } // namespace rig

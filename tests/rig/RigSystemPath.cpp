@@ -10,6 +10,9 @@
 #include "TestSupport.h"
 #include <windows.h>
 
+// Another vendor's entry after the suite's.
+static const wchar_t kOtherPathEntry[] = L"C:\\Qx\\Bin";
+
 namespace rig {
 
 namespace {
@@ -25,7 +28,7 @@ bool InstallPath()
     std::wstring path = ReadMachinePath(&type);
     if (path.empty())
         path = L"%SystemRoot%\\system32;%SystemRoot%";
-    return WriteMachinePath(REG_EXPAND_SZ, path + L";" + AgentPathEntries() + L";" + ToolsPathEntry() + L";C:\\Qx\\Bin");
+    return WriteMachinePath(REG_EXPAND_SZ, path + L";" + AgentPathEntries() + L";" + ToolsPathEntry() + L";" + kOtherPathEntry);
 }
 
 bool PathHoldsEntry(const std::wstring& entry)
@@ -47,6 +50,8 @@ void InventoryPath(std::vector<Trace>* traces)
     }
     Trace tools = {kPart, L"Path entry " + ToolsPathEntry(), PathHoldsEntry(ToolsPathEntry()), true};
     traces->push_back(tools);
+    Trace other = {kPart, L"Path entry " + std::wstring(kOtherPathEntry), PathHoldsEntry(kOtherPathEntry), true};
+    traces->push_back(other);
 }
 
 } // namespace

@@ -81,15 +81,13 @@ int wmain(int argc, wchar_t** argv)
                 return 2;
             }
         }
-        std::vector<std::wstring> canaries;
+        std::vector<std::wstring> canaries, suite;
         std::vector<rig::Trace> traces = rig::Inventory();
-        for (size_t i = 0; i < traces.size(); ++i) {
-            if (traces[i].canary)
-                canaries.push_back(traces[i].what);
-        }
+        for (size_t i = 0; i < traces.size(); ++i)
+            (traces[i].canary ? canaries : suite).push_back(traces[i].what);
         std::string log = std::wstring(argv[6]) == L"-" ? std::string() : qxtest::ReadTextFile(argv[6]);
         inventory::Comparison comparison =
-            inventory::CompareSnapshots(snapshots[0], snapshots[1], snapshots[2], snapshots[3], canaries, log);
+            inventory::CompareSnapshots(snapshots[0], snapshots[1], snapshots[2], snapshots[3], canaries, suite, log);
         int bytes = WideCharToMultiByte(CP_UTF8, 0, comparison.report.c_str(), -1, NULL, 0, NULL, NULL);
         std::string utf8(bytes > 0 ? bytes - 1 : 0, '\0');
         if (bytes > 1)

@@ -21,7 +21,7 @@ std::string Narrow(const std::wstring& text)
 
 TEST(InstallerRecordsRun, RemovesTheSuitesInstallerRecordsAndLeavesOtherProducts)
 {
-    const wchar_t* const parts[] = {L"installerrecords", L"meetinginstallerrecords"};
+    const wchar_t* const parts[] = {L"installerrecords", L"meetinginstallerrecords", L"agentinstallerrecords"};
     ASSERT_TRUE(rig::InstallPart(L"uninstaller"));
     ASSERT_TRUE(rig::InstallPart(L"msipackages"));
     for (const wchar_t* part : parts)
@@ -36,7 +36,7 @@ TEST(InstallerRecordsRun, RemovesTheSuitesInstallerRecordsAndLeavesOtherProducts
     ASSERT_TRUE(run.Wait(20000));
 
     for (const rig::Trace& trace : rig::Inventory()) {
-        if (trace.part != parts[0] && trace.part != parts[1])
+        if (trace.part != parts[0] && trace.part != parts[1] && trace.part != parts[2])
             continue;
         if (trace.canary)
             EXPECT_TRUE(trace.present) << "canary: " << Narrow(trace.what);

@@ -135,4 +135,33 @@ void WriteInstallRecord(const std::wstring& group, const std::wstring& set, cons
     }
 }
 
+bool WaitForTestAgent(const wchar_t* mode, DWORD timeoutMs)
+{
+    std::wstring name = std::wstring(L"Global\\QxTestAgentReady-") + mode;
+    return WaitUntil([&]() {
+        HANDLE ready = OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+        if (!ready)
+            return false;
+        bool set = WaitForSingleObject(ready, 0) == WAIT_OBJECT_0;
+        CloseHandle(ready);
+        return set;
+    }, timeoutMs);
+}
+
+bool StartTestAgentService(const wchar_t* serviceName)
+{
+    SC_HANDLE manager = OpenSCManagerW(NULL, NULL, SC_MANAGER_ALL_ACCESS);
+    if (!manager)
+        return false;
+    std::wstring binary = Quote(TestBinFile(L"testagent.exe")) + L" service";
+    SC_HANDLE service = CreateServiceW(manager, serviceName, L"Zenqo Remote Access Host", SERVICE_ALL_ACCESS,
+                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                       binary.c_str(), NULL, NULL, NULL, NULL, NULL);
+    bool started = service && StartServiceW(service, 0, NULL);
+    if (service)
+        CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return started && WaitForTestAgent(L"service", 20000);
+}
+
 } // namespace scenario

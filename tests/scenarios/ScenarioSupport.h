@@ -70,4 +70,9 @@ private:
 void WriteInstallRecord(const std::wstring& group, const std::wstring& set, const std::wstring& record,
                         const std::wstring& installDir, const std::vector<std::wstring>& files);
 
+// Waits until the test agent in that mode ("service", "app", "panel") says it runs.
+bool WaitForTestAgent(const wchar_t* mode, DWORD timeoutMs);
+// The test agent registered as the agent's service (serviceName) and started.
+bool StartTestAgentService(const wchar_t* serviceName);
+
 } // namespace scenario
