@@ -207,13 +207,14 @@ struct VersionCase {
     bool fromCopy;      // the uninstaller started from a copy outside the suite folder
     bool secondRun;     // a second run on the clean machine afterwards
     bool family9x;      // the suite laid in its 9x forms
+    const char* webAddress;  // the agent runs (service, application, panel) registered with a web service here; NULL: no agent running
 };
 
 const VersionCase kVersions[] = {
-    {"Windows10", L"win10", false, false, false},
-    {"Windows7", L"win7", false, true, false},
-    {"WindowsXp", L"winxp", true, false, false},
-    {"Windows98", L"win98", false, false, true},
+    {"Windows10", L"win10", false, false, false, "127.0.0.122"},
+    {"Windows7", L"win7", false, true, false, "127.0.0.123"},
+    {"WindowsXp", L"winxp", true, false, false, NULL},
+    {"Windows98", L"win98", false, false, true, NULL},
 };
 
 class UnattendedAcceptance : public ::testing::TestWithParam<VersionCase> {};
@@ -234,6 +235,18 @@ TEST_P(UnattendedAcceptance, LeavesNothingButWhatARuleKeepsAndTouchesNothingElse
     }
     if (param.family9x)
         LayWindows9xForms();
+    // The running agent: its service, its application and panel, registered
+    // with a web service that answers; stage 0 tells them to exit and waits.
+    std::unique_ptr<FakeWebService> web;
+    scenario::TestAgentProcesses agentProcesses;
+    if (param.webAddress) {
+        web.reset(new FakeWebService(std::string("acceptance-") + param.name, FakeWebOptions(param.webAddress, "ok")));
+        ASSERT_TRUE(web->IsReady());
+        std::string address = param.webAddress;
+        ASSERT_TRUE(rig::WriteAgentSettings(rig::RegisteredHost(std::wstring(address.begin(), address.end()))));
+        ASSERT_TRUE(scenario::StartTestAgentService(L"qxnthost"));
+        ASSERT_TRUE(agentProcesses.Start(500));
+    }
     SetReportedVersion(L"qxcliun.exe", param.version);
     machine.Installed();
 
@@ -249,6 +262,8 @@ TEST_P(UnattendedAcceptance, LeavesNothingButWhatARuleKeepsAndTouchesNothingElse
         EXPECT_EQ(!held.empty(), prompt) << "the restart prompt follows exactly when files wait for the restart";
         machine.AfterRun();
     }
+    if (web)
+        EXPECT_EQ(1u, web->Requests().size()) << "the host unregistration is sent once";
     ASSERT_TRUE(SimulateRestart());
     machine.AfterRestart();
 

@@ -46,25 +46,7 @@ bool StartAgentService()
     return scenario::StartTestAgentService(kAgentService);
 }
 
-// The agent application and the panel, as copies of the test agent under their names.
-class AgentProcesses {
-public:
-    AgentProcesses() : folder(L"agentprocs") {}
-    bool Start(DWORD lingerMs)
-    {
-        const std::wstring linger = std::to_wstring(lingerMs);
-        return CopyFileTo(TestBinFile(L"testagent.exe"), folder / L"RAAGTAPP.EXE")
-               && CopyFileTo(TestBinFile(L"testagent.exe"), folder / L"RAPANEL.EXE")
-               && app.Start(Quote(folder / L"RAAGTAPP.EXE") + L" app " + linger, folder.Path())
-               && WaitForReady(L"app", 20000)
-               && panel.Start(Quote(folder / L"RAPANEL.EXE") + L" panel " + linger, folder.Path())
-               && WaitForReady(L"panel", 20000);
-    }
-private:
-    ScratchFolder folder;
-    BackgroundProcess app;
-    BackgroundProcess panel;
-};
+using AgentProcesses = scenario::TestAgentProcesses;
 
 // The index of the first recorded call named what (its part before "|"), or -1.
 int CallIndex(const std::vector<RecordedCall>& calls, const std::wstring& what)

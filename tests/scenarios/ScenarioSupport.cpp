@@ -164,4 +164,19 @@ bool StartTestAgentService(const wchar_t* serviceName)
     return started && WaitForTestAgent(L"service", 20000);
 }
 
+TestAgentProcesses::TestAgentProcesses() : folder(L"agentprocs")
+{
+}
+
+bool TestAgentProcesses::Start(DWORD lingerMs)
+{
+    const std::wstring linger = std::to_wstring(lingerMs);
+    return CopyFileTo(TestBinFile(L"testagent.exe"), folder / L"RAAGTAPP.EXE")
+           && CopyFileTo(TestBinFile(L"testagent.exe"), folder / L"RAPANEL.EXE")
+           && app.Start(Quote(folder / L"RAAGTAPP.EXE") + L" app " + linger, folder.Path())
+           && WaitForTestAgent(L"app", 20000)
+           && panel.Start(Quote(folder / L"RAPANEL.EXE") + L" panel " + linger, folder.Path())
+           && WaitForTestAgent(L"panel", 20000);
+}
+
 } // namespace scenario

@@ -75,4 +75,17 @@ bool WaitForTestAgent(const wchar_t* mode, DWORD timeoutMs);
 // The test agent registered as the agent's service (serviceName) and started.
 bool StartTestAgentService(const wchar_t* serviceName);
 
+// The agent application and its panel, as copies of the test agent under
+// their names ("RAAGTAPP.EXE", "RAPANEL.EXE"), each ending lingerMs after it
+// is told to exit.
+class TestAgentProcesses {
+public:
+    TestAgentProcesses();
+    bool Start(DWORD lingerMs);
+private:
+    qxtest::ScratchFolder folder;
+    qxtest::BackgroundProcess app;
+    qxtest::BackgroundProcess panel;
+};
+
 } // namespace scenario
