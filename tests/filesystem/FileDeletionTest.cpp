@@ -274,28 +274,39 @@ class ProtectedTable : public ::testing::TestWithParam<ProtectedCase> {
 protected:
     ProtectedTable() : previous(ReplaceProtectedFileQuery(SuppliedProtection)) {}
     ~ProtectedTable() override { ReplaceProtectedFileQuery(previous); }
+
+    // Lays the case's file below scratch and makes the supplied answer name it.
+    void LayFixture(const ScratchFolder& scratch)
+    {
+        const ProtectedCase& c = GetParam();
+        path = scratch / (c.component ? L"system32\\QXDOCVIEW.DLL" : L"system32\\ntcore.dll");
+        MakeFolders(scratch / L"system32");
+        if (c.fixture == LockedFileFixture) {
+            locked.reset(new LockedFile(path));
+            ASSERT_TRUE(locked->IsHeld());
+        } else {
+            ASSERT_TRUE(c.component ? CopyFileTo(TestBinFile(L"recordingdll.dll"), path) : WriteTextFile(path, "x"));
+            if (c.fixture == ReadOnlyFile)
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+        }
+        g_protectedPath = path;
+        g_protectedAnswer = c.protectedFile;
+        g_protectionAsked = false;
+    }
+
     PrefixStateGuard state;
     ProtectedFileQuery previous;
+    std::wstring path;
+    std::unique_ptr<LockedFile> locked;
 };
 
 TEST_P(ProtectedTable, ProtectedFilesAreNeitherDeletedNorQueued)
 {
     const ProtectedCase& c = GetParam();
     ScratchFolder scratch(L"protected");
-    std::wstring path = scratch / (c.component ? L"system32\\QXDOCVIEW.DLL" : L"system32\\ntcore.dll");
-    MakeFolders(scratch / L"system32");
-    std::unique_ptr<LockedFile> locked;
-    if (c.fixture == LockedFileFixture) {
-        locked.reset(new LockedFile(path));
-        ASSERT_TRUE(locked->IsHeld());
-    } else {
-        ASSERT_TRUE(c.component ? CopyFileTo(TestBinFile(L"recordingdll.dll"), path) : WriteTextFile(path, "x"));
-        if (c.fixture == ReadOnlyFile)
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
-    }
-    g_protectedPath = path;
-    g_protectedAnswer = c.protectedFile;
-    g_protectionAsked = false;
+    LayFixture(scratch);
+    if (HasFatalFailure())
+        return;
 
     CUnInstallDlg dlg;
     EXPECT_EQ(c.result, DeleteInstalledFile(&dlg, path.c_str()));
@@ -306,6 +317,7 @@ TEST_P(ProtectedTable, ProtectedFilesAreNeitherDeletedNorQueued)
     if (c.component)
         EXPECT_TRUE(RecordedCalls().empty());
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    locked.reset();
 }
 
 // The door for files deleted now or never: the same protection, nothing queued, nothing loaded.
@@ -313,19 +325,9 @@ TEST_P(ProtectedTable, TheDoorWithoutQueueLeavesTheSameFilesAndQueuesNothing)
 {
     const ProtectedCase& c = GetParam();
     ScratchFolder scratch(L"protected-now");
-    std::wstring path = scratch / (c.component ? L"system32\\QXDOCVIEW.DLL" : L"system32\\ntcore.dll");
-    MakeFolders(scratch / L"system32");
-    std::unique_ptr<LockedFile> locked;
-    if (c.fixture == LockedFileFixture) {
-        locked.reset(new LockedFile(path));
-        ASSERT_TRUE(locked->IsHeld());
-    } else {
-        ASSERT_TRUE(c.component ? CopyFileTo(TestBinFile(L"recordingdll.dll"), path) : WriteTextFile(path, "x"));
-        if (c.fixture == ReadOnlyFile)
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
-    }
-    g_protectedPath = path;
-    g_protectedAnswer = c.protectedFile;
+    LayFixture(scratch);
+    if (HasFatalFailure())
+        return;
 
     CUnInstallDlg dlg;
     EXPECT_EQ(c.result, DeleteFileWithoutQueue(&dlg, path.c_str()));
@@ -333,6 +335,7 @@ TEST_P(ProtectedTable, TheDoorWithoutQueueLeavesTheSameFilesAndQueuesNothing)
     EXPECT_EQ(0, dlg.pendingDeletions.GetCount());
     EXPECT_TRUE(RecordedCalls().empty());
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    locked.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProtectedTable, ::testing::ValuesIn(kProtectedCases),

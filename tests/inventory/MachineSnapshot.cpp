@@ -1,4 +1,5 @@
 #include "MachineSnapshot.h"
+#include "TestSupport.h"
 #include <windows.h>
 #include <msi.h>
 #include <winspool.h>
@@ -213,23 +214,7 @@ void AddIniLines(const wchar_t* path, Snapshot* snapshot)
     fclose(file);
 }
 
-std::string Utf8(const std::wstring& text)
-{
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), NULL, 0, NULL, NULL);
-    std::string out(bytes, '\0');
-    if (bytes > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], bytes, NULL, NULL);
-    return out;
-}
 
-std::wstring Wide(const std::string& text)
-{
-    int chars = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), NULL, 0);
-    std::wstring out(chars, L'\0');
-    if (chars > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], chars);
-    return out;
-}
 
 bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix)
 {
@@ -346,7 +331,7 @@ bool SaveSnapshot(const Snapshot& snapshot, const std::wstring& path)
     if (!file)
         return false;
     for (Snapshot::const_iterator it = snapshot.begin(); it != snapshot.end(); ++it) {
-        std::string line = Utf8(it->first + L"\t" + it->second) + "\n";
+        std::string line = qxtest::ToUtf8(it->first + L"\t" + it->second) + "\n";
         fwrite(line.data(), 1, line.size(), file);
     }
     fclose(file);
@@ -370,7 +355,7 @@ bool LoadSnapshot(const std::wstring& path, Snapshot* snapshot)
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::wstring line = Wide(text.substr(start, end - start));
+        std::wstring line = qxtest::FromUtf8(text.substr(start, end - start));
         start = end + 1;
         size_t tab = line.find(L'\t');
         if (tab != std::wstring::npos)

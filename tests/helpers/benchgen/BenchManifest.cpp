@@ -1,4 +1,5 @@
 #include "BenchManifest.h"
+#include "TestSupport.h"
 #include <windows.h>
 #include <stdio.h>
 
@@ -6,23 +7,7 @@ namespace bench {
 
 namespace {
 
-std::string Utf8(const std::wstring& text)
-{
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), NULL, 0, NULL, NULL);
-    std::string out(bytes, '\0');
-    if (bytes > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], bytes, NULL, NULL);
-    return out;
-}
 
-std::wstring Wide(const std::string& text)
-{
-    int chars = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), NULL, 0);
-    std::wstring out(chars, L'\0');
-    if (chars > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], chars);
-    return out;
-}
 
 } // namespace
 
@@ -36,7 +21,7 @@ bool WriteManifest(const std::vector<Entry>& entries)
         if (!entries[i].view.empty())
             line += entries[i].view + L"\t";
         line += entries[i].path + L"\n";
-        std::string bytes = Utf8(line);
+        std::string bytes = qxtest::ToUtf8(line);
         fwrite(bytes.data(), 1, bytes.size(), file);
     }
     fclose(file);
@@ -60,7 +45,7 @@ std::vector<Entry> ReadManifest()
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::wstring line = Wide(text.substr(start, end - start));
+        std::wstring line = qxtest::FromUtf8(text.substr(start, end - start));
         start = end + 1;
         size_t tab = line.find(L'\t');
         if (tab == std::wstring::npos)
