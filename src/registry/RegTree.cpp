@@ -1,4 +1,5 @@
 #include "registry/RegTree.h"
+#include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
 #include "util/BoundedText.h"
@@ -15,13 +16,6 @@ const int kEmptyNameChars = 260;
 const DWORD kWalkWindowMs = 20000;
 const int kLogPathChars = 1024;
 
-// A name the registry reported with a length that is not its string length (an
-// embedded NUL, which any process can write under HKCU), or no name at all:
-// opening it would open its parent or another key, so a walk passes it by.
-BOOL IsOddName(const wchar_t* name, DWORD reportedLength)
-{
-    return reportedLength == 0 || lstrlenW(name) != static_cast<int>(reportedLength);
-}
 
 BOOL EqualsInvariant(const wchar_t* a, const wchar_t* b)
 {
@@ -129,7 +123,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, i
             break;
         if (ReadTickCount() - start > kWalkWindowMs)
             break;
-        if (IsOddName(name, nameLength)) {
+        if (!IsPlainRegName(name, nameLength)) {
             ++index;
             continue;
         }
@@ -214,7 +208,7 @@ void CUnInstallDlg::EmptyRegKey(HKEY hKey)
             DWORD nameLength = kEmptyNameChars;
             if (RegEnumKeyExW(hKey, index, name, &nameLength, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
                 break;
-            if (IsOddName(name, nameLength))
+            if (!IsPlainRegName(name, nameLength))
                 continue;
             CRegKey child;
             if (RegCreateKeyExW(hKey, name, 0, NULL, REG_OPTION_NON_VOLATILE,
@@ -236,7 +230,7 @@ void CUnInstallDlg::EmptyRegKey(HKEY hKey)
                 break;
             // The unnamed value is a value like any other; a name with an embedded
             // NUL would delete a different value.
-            if (nameLength != 0 && IsOddName(name, nameLength))
+            if (nameLength != 0 && !IsPlainRegName(name, nameLength))
                 continue;
             RegDeleteValueW(hKey, name);
         }

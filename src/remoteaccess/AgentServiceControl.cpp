@@ -1,4 +1,5 @@
 #include "remoteaccess/AgentServiceControl.h"
+#include "util/AnsiText.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
@@ -33,13 +34,11 @@ void StartNetStop(const wchar_t* serviceName)
     fitted = BoundedAppend(command, kCommandChars, serviceName) && fitted;
     if (!fitted)
         return;
-    // WinExec takes a narrow command line.
-    char narrow[kCommandChars * 2];
-    BOOL lossy = FALSE;
-    int bytes = WideCharToMultiByte(CP_ACP, 0, command, -1, narrow, sizeof(narrow), NULL, &lossy);
-    if (bytes <= 0 || lossy)
-        return;
-    if (WinExec(narrow, SW_HIDE) > 31)
+    // WinExec takes a narrow command line; a command with no exact narrow
+    // form is not started. Multi-byte code pages (UTF-8 among them) take up
+    // to 4 bytes a character.
+    char narrow[kCommandChars * 4];
+    if (ToExactAnsi(command, narrow, sizeof(narrow)) && WinExec(narrow, SW_HIDE) > 31)
         LogRemoval(ActionRan, KindProgram, command);
 }
 

@@ -155,6 +155,16 @@ void PutNumber(DWORD number)
     PutText(text);
 }
 
+// Ends a line, with the rule that kept the entry when there is one.
+void EndLine(const wchar_t* rule)
+{
+    if (rule && *rule) {
+        PutText("\t");
+        PutWide(rule);
+    }
+    PutText("\r\n");
+}
+
 void BeginLine(RemovalAction action, RemovalKind kind)
 {
     if (g_log.stage < 0) {
@@ -244,11 +254,7 @@ void LogRemoval(RemovalAction action, RemovalKind kind, const wchar_t* what, con
         return;
     BeginLine(action, kind);
     PutWide(what);
-    if (rule && *rule) {
-        PutText("\t");
-        PutWide(rule);
-    }
-    PutText("\r\n");
+    EndLine(rule);
 }
 
 void LogRemovalFailure(RemovalKind kind, const wchar_t* what, DWORD error)
@@ -271,11 +277,7 @@ void LogRemovalEntry(RemovalAction action, RemovalKind kind, const wchar_t* fold
     PutWide(folder);
     PutText("\\");
     PutWide(entry);
-    if (rule && *rule) {
-        PutText("\t");
-        PutWide(rule);
-    }
-    PutText("\r\n");
+    EndLine(rule);
 }
 
 void LogRemovalKey(RemovalAction action, HKEY root, REGSAM view, const wchar_t* key, const wchar_t* rule)
@@ -284,11 +286,7 @@ void LogRemovalKey(RemovalAction action, HKEY root, REGSAM view, const wchar_t* 
         return;
     BeginLine(action, KindKey);
     PutKeyPath(root, view, key);
-    if (rule && *rule) {
-        PutText("\t");
-        PutWide(rule);
-    }
-    PutText("\r\n");
+    EndLine(rule);
 }
 
 void LogRemovalValue(RemovalAction action, HKEY root, REGSAM view, const wchar_t* key, const wchar_t* valueName)

@@ -340,15 +340,9 @@ bool SaveSnapshot(const Snapshot& snapshot, const std::wstring& path)
 
 bool LoadSnapshot(const std::wstring& path, Snapshot* snapshot)
 {
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (!file)
+    if (!qxtest::FileExists(path))
         return false;
-    std::string text;
-    char chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
-        text.append(chunk, got);
-    fclose(file);
+    std::string text = qxtest::ReadTextFile(path);
     snapshot->clear();
     size_t start = 0;
     while (start < text.size()) {

@@ -31,15 +31,7 @@ bool WriteManifest(const std::vector<Entry>& entries)
 std::vector<Entry> ReadManifest()
 {
     std::vector<Entry> entries;
-    FILE* file = _wfopen(kManifestFile, L"rb");
-    if (!file)
-        return entries;
-    std::string text;
-    char chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
-        text.append(chunk, got);
-    fclose(file);
+    std::string text = qxtest::ReadTextFile(kManifestFile);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
