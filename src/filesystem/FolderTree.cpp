@@ -2,6 +2,7 @@
 #include "filesystem/ComRegistration.h"
 #include "filesystem/FileDeletion.h"
 #include "filesystem/HeldFolder.h"
+#include "filesystem/ListedSpelling.h"
 #include "filesystem/PathGuards.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
@@ -33,11 +34,14 @@ BOOL PassesGuard(const wchar_t* folder, TreePass pass)
     return pass == PassDelete && ResolvedPathContains(copy, L"CONFLICT");
 }
 
-BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedForm, TreeMode mode, TreePass pass,
-              BOOL topLevel);
+BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedForm, const wchar_t* upperForm,
+              TreeMode mode, TreePass pass, BOOL topLevel);
 
-// Lists one held level and acts on each entry. Returns the result of the last call made.
-BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass)
+// Lists one held level and acts on each entry. folder is spelt as listed;
+// upperFolder is the upper-case copy of the folder as the walk was given it,
+// from which the entries' upper-case copies are made. Returns the result of the
+// last call made.
+BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* upperFolder, TreeMode mode, TreePass pass)
 {
     wchar_t pattern[kDeletePatternChars];
     int patternChars = pass == PassDelete ? kDeletePatternChars : kUnregisterPatternChars;
@@ -71,7 +75,8 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePas
             LogRemovalEntry(ActionKept, kind == TreeEntryFolder ? KindFolder : KindFile, folder, entry.cFileName,
                             L"path too long");
         if (fitted) {
-            BoundedCopy(upperChild, kChildChars, child);
+            // Of the same length as child: the two spellings differ in case only.
+            JoinPath(upperChild, kChildChars, upperFolder, entry.cFileName);
             UppercaseAscii(upperChild);
             BOOL connect = wcsstr(upperChild, L"CONNECT") != NULL;
             if (connect && pass == PassDelete)
@@ -79,9 +84,9 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePas
             switch (kind) {
             case TreeEntryFolder:
                 if (mode == KeepBrandFolders && EndsWithBrandFolder(upperChild))
-                    result = WalkTree(dlg, child, upperChild, KeepBrandFolders, pass, FALSE);
+                    result = WalkTree(dlg, child, upperChild, upperChild, KeepBrandFolders, pass, FALSE);
                 else if (!connect)
-                    result = WalkTree(dlg, child, upperChild, RemoveWhole, pass, FALSE);
+                    result = WalkTree(dlg, child, upperChild, upperChild, RemoveWhole, pass, FALSE);
                 break;
             case TreeEntryLink:
                 // The link itself may go; what it points to is never entered.
@@ -113,10 +118,12 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePas
     return result;
 }
 
-// queuedForm is the spelling in which folder is queued for restart: the
-// upper-case copy below the top level, as the tests read it.
-BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedForm, TreeMode mode, TreePass pass,
-              BOOL topLevel)
+// folder is spelt as listed (see WalkFrom); queuedForm is the spelling in
+// which it is queued for restart, upperForm the upper-case copy of the folder
+// as the walk was given it: below the top level both are the upper-case copy,
+// as the tests read it.
+BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedForm, const wchar_t* upperForm,
+              TreeMode mode, TreePass pass, BOOL topLevel)
 {
     if (!folder)
         return FALSE;
@@ -154,7 +161,7 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
 
     // A level that cannot be held is not listed; with RemoveWhole it is still
     // queued below, to go at restart if it is empty by then.
-    BOOL result = held ? WalkLevel(dlg, folder, mode, pass) : FALSE;
+    BOOL result = held ? WalkLevel(dlg, folder, upperForm, mode, pass) : FALSE;
     level.Close();
 
     if (pass == PassUnregister)
@@ -196,16 +203,33 @@ void MoveCurrentDirectoryOutOfTrees()
     SetCurrentDirectoryW(shortPath);
 }
 
+// The top level of a walk. Every path below it is made from listed names; the
+// folder's own path is spelt as listed before the walk makes any call on it
+// (the same folder: the spellings differ in case only), and is still queued
+// as given and upper-cased from the given spelling.
+BOOL WalkFrom(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass)
+{
+    if (!folder)
+        return FALSE;
+    wchar_t listed[kGuardChars];
+    wchar_t upperForm[kGuardChars];
+    // A path too long for the buffers fails the guards as given.
+    if (!SpellAsListed(folder, listed, kGuardChars) || !BoundedCopy(upperForm, kGuardChars, folder))
+        return WalkTree(dlg, folder, folder, folder, mode, pass, TRUE);
+    UppercaseAscii(upperForm);
+    return WalkTree(dlg, listed, folder, upperForm, mode, pass, TRUE);
+}
+
 } // namespace
 
 BOOL DeleteFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode)
 {
-    return WalkTree(dlg, folder, folder, mode, PassDelete, TRUE);
+    return WalkFrom(dlg, folder, mode, PassDelete);
 }
 
 void UnregisterFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode)
 {
-    WalkTree(dlg, folder, folder, mode, PassUnregister, TRUE);
+    WalkFrom(dlg, folder, mode, PassUnregister);
 }
 
 void RemoveFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode)

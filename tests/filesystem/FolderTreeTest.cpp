@@ -2,6 +2,7 @@
 // prefix: the guards, the two modes, the "CONNECT" rules, the component
 // exports, long entries and links.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <shlobj.h>
 #include "FsTestSupport.h"
 #include "filesystem/FolderTree.h"
@@ -154,6 +155,28 @@ TEST_P(ModeTable, RemovesWhatTheModeSaysAndNothingProtected)
 
 INSTANTIATE_TEST_SUITE_P(Modes, ModeTable, ::testing::ValuesIn(kModeCases),
                          [](const ::testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
+
+// A folder given in another case than its listing's (the walks are given
+// "...\ZENQO") is walked in the listed spelling, and queued in the given one:
+// the folder as given, the nested paths upper-cased from the given spelling.
+TEST(FolderTree, FolderGivenInAnotherCase)
+{
+    PrefixStateGuard state;
+    ScratchFolder scratch(L"case");
+    MakeTree(scratch / L"Zenqo-Été", {L"a.txt", L"Logs\\d.txt", L"Zenqo\\b.txt", L"Zenqo\\Zenqo\\c.txt"});
+    std::wstring given = scratch / L"ZENQO-éTé";
+
+    CUnInstallDlg dlg;
+    RemoveFolderTree(&dlg, given.c_str(), RemoveWhole);
+
+    EXPECT_FALSE(PathExists(scratch / L"Zenqo-Été"));
+    std::vector<std::wstring> queued = Queued(dlg);
+    std::wstring upper = ToUpperAscii(given);
+    for (const wchar_t* expected : {L"", L"\\LOGS", L"\\ZENQO", L"\\ZENQO\\ZENQO"}) {
+        std::wstring path = *expected ? upper + expected : given;
+        EXPECT_NE(queued.end(), std::find(queued.begin(), queued.end(), path)) << path;
+    }
+}
 
 // ---- CONNECT -----------------------------------------------------------------------
 
