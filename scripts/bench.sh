@@ -5,13 +5,20 @@
 # files, folders and keys, and reports time per stage, prescribed waits, peak
 # memory, what was left behind, the ratio to the plain remover and the growth
 # of each stage with size.
-#   scripts/bench.sh [SCALE...]     default scales: 1 10 50
+#   scripts/bench.sh [--runs N] [SCALE...]     default: 3 runs of scales 1 10 50
 # Scale s means 1000*s files in the suite's folders, 100*s file values in the
 # install records, 10*s other vendors' Installer products (and s of the suite's
 # own, sharing their components) and 200*s keys below
-# the suite's vendor key. Results: build/bench/report.md, report.tsv, bench.png.
+# the suite's vendor key. Each run removes a fresh copy of the same generated
+# installation with both removers; the report gives the medians of the runs.
+# Results: build/bench/report.md, report.tsv, bench.png.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+runs=3
+if [ "${1:-}" = "--runs" ]; then
+  runs="${2:?--runs needs a number}"
+  shift 2
+fi
 scales=("$@")
 [ ${#scales[@]} -gt 0 ] || scales=(1 10 50)
 
@@ -78,24 +85,37 @@ remove_with_baseline() {
 for s in "${scales[@]}"; do
   files=$((1000 * s)); values=$((100 * s)); products=$((10 * s)); keys=$((200 * s))
   echo "== scale $s: $files files, $values record values, $products products, $keys keys"
-  a="$work/scale$s"; b="$work/scale$s-baseline"
-  qx_clone_prefix "$work/template" "$a"
-  stage_files "$a"
-  in_prefix "$a" generate $files $values $products $keys
-  qx_clone_prefix "$a" "$b"
-
-  in_prefix "$a" remove_with_uninstaller
-  cp "$a/drive_c/qxtest/removal.log" "$out/removal-scale$s.log"
-  cp "$a/drive_c/qxtest/check.txt" "$out/check-scale$s.txt"
-  cp "$a/drive_c/qxtest/wall-ms.txt" "$out/wall-scale$s.txt"
-  head -1 "$out/check-scale$s.txt"
-
-  in_prefix "$b" remove_with_baseline
-  cp "$b/drive_c/qxtest/baseline.txt" "$out/baseline-scale$s.txt"
-  cat "$out/baseline-scale$s.txt"
-  rm -rf "$a" "$b"
+  g="$work/scale$s-generated"; a="$work/scale$s"; b="$work/scale$s-baseline"
+  qx_clone_prefix "$work/template" "$g"
+  stage_files "$g"
+  in_prefix "$g" generate $files $values $products $keys
+  for r in $(seq 1 "$runs"); do
+    # Both removals start from copies made the same way and written to disk:
+    # under Wine a file just made with CREATE_ALWAYS costs about twice as much
+    # to delete as a copied one, and only one side would pay it. The side
+    # that goes first alternates between runs.
+    qx_clone_prefix "$g" "$a"
+    qx_clone_prefix "$g" "$b"
+    sync
+    for side in $([ $((r % 2)) = 1 ] && echo uninstaller baseline || echo baseline uninstaller); do
+      if [ "$side" = uninstaller ]; then
+        in_prefix "$a" remove_with_uninstaller
+        cp "$a/drive_c/qxtest/removal.log" "$out/removal-scale$s-run$r.log"
+        cp "$a/drive_c/qxtest/check.txt" "$out/check-scale$s-run$r.txt"
+        cp "$a/drive_c/qxtest/wall-ms.txt" "$out/wall-scale$s-run$r.txt"
+        echo "run $r: $(head -1 "$out/check-scale$s-run$r.txt")"
+      else
+        in_prefix "$b" remove_with_baseline
+        cp "$b/drive_c/qxtest/baseline.txt" "$out/baseline-scale$s-run$r.txt"
+        echo "run $r: $(cat "$out/baseline-scale$s-run$r.txt")"
+      fi
+      sync
+    done
+    rm -rf "$a" "$b"
+  done
+  rm -rf "$g"
 done
 
-python3 "$root/scripts/lib/bench-report.py" "$out" "${scales[@]}"
+python3 "$root/scripts/lib/bench-report.py" "$out" "$runs" "${scales[@]}"
 echo "== report: ${out#$root/}/report.md"
 cat "$out/report.md"

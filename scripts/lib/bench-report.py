@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Turns the benchmark's removal logs and baseline timings into a report.
 
-    bench-report.py OUT_DIR SCALE...
+    bench-report.py OUT_DIR RUNS SCALE...
 
-Reads OUT_DIR/removal-scaleS.log, check-scaleS.txt, wall-scaleS.txt and
-baseline-scaleS.txt for each scale S; writes OUT_DIR/report.md, report.tsv,
-and bench.png (time against size per stage, with gnuplot when it is there).
+Reads OUT_DIR/removal-scaleS-runR.log, check-scaleS-runR.txt,
+wall-scaleS-runR.txt and baseline-scaleS-runR.txt for each scale S and run R;
+writes OUT_DIR/report.md (medians of the runs), report.tsv (every run), and
+bench.png (median time against size per stage, with gnuplot when it is
+there).
 """
 import math
 import os
@@ -67,26 +69,82 @@ def exponent(t1, t2, s1, s2):
     return math.log(t2 / t1) / math.log(s2 / s1)
 
 
+def median(values):
+    ordered = sorted(values)
+    n = len(ordered)
+    if n == 0:
+        return None
+    return ordered[n // 2] if n % 2 else (ordered[n // 2 - 1] + ordered[n // 2]) / 2
+
+
+def read_run(out, s, r):
+    """One run of scale s, or None when its files are missing."""
+    log = read(os.path.join(out, f"removal-scale{s}-run{r}.log"))
+    base_text = read(os.path.join(out, f"baseline-scale{s}-run{r}.txt"))
+    base = re.search(r"wall-ms (\d+) cpu-ms (\d+)", base_text)
+    if not log or not base:
+        return None
+    kinds = {k: int(v) for k, v in re.findall(r"(folders|files|keys)-ms (\d+)", base_text)}
+    stages, peak, actions = stage_timings(log)
+    check = read(os.path.join(out, f"check-scale{s}-run{r}.txt")).splitlines()
+    wall_text = read(os.path.join(out, f"wall-scale{s}-run{r}.txt")).strip()
+    work = sum(w - x for (w, c, x) in stages.values())
+    staged = sum(w for (w, c, x) in stages.values())
+    program_wall = int(wall_text) if wall_text.isdigit() else None
+    return {
+        "run": r,
+        "stages": stages,
+        "peak": peak,
+        "work": work,
+        "waits": sum(x for (w, c, x) in stages.values()),
+        "other": program_wall - staged if program_wall is not None else None,
+        "base_wall": int(base.group(1)),
+        "base_cpu": int(base.group(2)),
+        "base_kinds": kinds,
+        "ratio": work / int(base.group(1)) if int(base.group(1)) else None,
+        "check": check[0] if check else "no check",
+        "leftovers": check[1:],
+    }
+
+
+def summarise(s, runs):
+    """The medians of a scale's runs."""
+    stage_ids = sorted({st for r in runs for st in r["stages"]})
+    stages = {}
+    for st in stage_ids:
+        values = [r["stages"].get(st, (0, 0, 0)) for r in runs]
+        stages[st] = tuple(int(round(median([v[i] for v in values]))) for i in range(3))
+    def med(key):
+        values = [r[key] for r in runs if r[key] is not None]
+        return median(values) if values else None
+    worst = max(runs, key=lambda r: len(r["leftovers"]))
+    return {
+        "scale": s,
+        "runs": runs,
+        "stages": stages,
+        "peak": max(r["peak"] for r in runs),
+        "work": int(round(med("work"))),
+        "waits": int(round(med("waits"))),
+        "other": None if med("other") is None else int(round(med("other"))),
+        "base_wall": int(round(med("base_wall"))),
+        "base_cpu": int(round(med("base_cpu"))),
+        "base_kinds": {k: int(round(median([r["base_kinds"].get(k, 0) for r in runs])))
+                       for k in ("folders", "files", "keys")},
+        "ratio": med("ratio"),
+        "checks": [r["check"] for r in runs],
+        "leftovers": worst["leftovers"],
+    }
+
+
 def main():
     out = sys.argv[1]
-    scales = [int(s) for s in sys.argv[2:]]
+    run_count = int(sys.argv[2])
+    scales = [int(s) for s in sys.argv[3:]]
     rows = []
     for s in scales:
-        stages, peak, actions = stage_timings(read(os.path.join(out, f"removal-scale{s}.log")))
-        base = re.search(r"wall-ms (\d+) cpu-ms (\d+)", read(os.path.join(out, f"baseline-scale{s}.txt")))
-        check = read(os.path.join(out, f"check-scale{s}.txt")).splitlines()
-        wall_text = read(os.path.join(out, f"wall-scale{s}.txt")).strip()
-        rows.append({
-            "scale": s,
-            "stages": stages,
-            "peak": peak,
-            "actions": actions,
-            "base_wall": int(base.group(1)) if base else None,
-            "base_cpu": int(base.group(2)) if base else None,
-            "check": check[0] if check else "no check",
-            "leftovers": check[1:],
-            "program_wall": int(wall_text) if wall_text.isdigit() else None,
-        })
+        runs = [r for r in (read_run(out, s, n) for n in range(1, run_count + 1)) if r]
+        if runs:
+            rows.append(summarise(s, runs))
 
     # Stage 100 is the idle tick after the end; it does nothing.
     all_stages = sorted({st for r in rows for st in r["stages"] if st != 100})
@@ -94,7 +152,9 @@ def main():
     lines.append("Scale s: 1000·s files in the suite's folders, 100·s file values in the install records "
                  "(every tenth listed by records of both sides, which keep it), 10·s other vendors' Installer "
                  "products and s of the suite's own, 200·s keys below the suite's vendor key. Times in milliseconds; *work* is a stage's "
-                 "wall time less the waits the removal prescribes (grace periods, the agent wait).")
+                 "wall time less the waits the removal prescribes (grace periods, the agent wait). "
+                 f"Each figure is the median of {run_count} runs, each removing a fresh copy of the same "
+                 "installation with both removers.")
     lines.append("")
     header = "| stage | " + " | ".join(f"s={r['scale']} wall / cpu / wait" for r in rows) + " | growth exponent |"
     lines.append(header)
@@ -113,21 +173,22 @@ def main():
         lines.append(f"| {STAGE_NAMES.get(st, st)} | " + " | ".join(cells) + " | " + ", ".join(exps) + " |")
     lines.append("")
     lines.append("| scale | uninstaller work | prescribed waits | start-up and timer periods | "
-                 "plain remover | ratio work / plain | peak memory (KiB) | left behind |")
+                 "plain remover (folders / listed files / keys) | ratio work / plain (each run) | "
+                 "peak memory (KiB) | left behind |")
     lines.append("|---|---|---|---|---|---|---|---|")
-    tsv = ["scale\tstage\twall_ms\tcpu_ms\twait_ms"]
+    tsv = ["scale\trun\tstage\twall_ms\tcpu_ms\twait_ms"]
     for r in rows:
-        work = sum(w - x for (w, c, x) in r["stages"].values())
-        waits = sum(x for (w, c, x) in r["stages"].values())
-        staged = sum(w for (w, c, x) in r["stages"].values())
-        other = (r["program_wall"] - staged) if r["program_wall"] is not None else None
-        ratio = f"{work / r['base_wall']:.2f}" if r["base_wall"] else "–"
-        lines.append(f"| {r['scale']} | {work} | {waits} | {other if other is not None else '–'} | "
-                     f"{r['base_wall'] if r['base_wall'] is not None else '–'} | {ratio} | {r['peak']} | "
-                     f"{r['check']} |")
-        for st, (w, c, x) in sorted(r["stages"].items()):
-            tsv.append(f"{r['scale']}\t{st}\t{w}\t{c}\t{x}")
-        tsv.append(f"{r['scale']}\tbaseline\t{r['base_wall']}\t{r['base_cpu']}\t0")
+        ratio = f"{r['ratio']:.2f}" if r["ratio"] is not None else "–"
+        each = ", ".join(f"{x['ratio']:.2f}" for x in r["runs"] if x["ratio"] is not None)
+        kinds = r["base_kinds"]
+        lines.append(f"| {r['scale']} | {r['work']} | {r['waits']} | "
+                     f"{r['other'] if r['other'] is not None else '–'} | "
+                     f"{r['base_wall']} ({kinds['folders']} / {kinds['files']} / {kinds['keys']}) | "
+                     f"{ratio} ({each}) | {r['peak']} | {'; '.join(sorted(set(r['checks'])))} |")
+        for x in r["runs"]:
+            for st, (w, c, wait) in sorted(x["stages"].items()):
+                tsv.append(f"{r['scale']}\t{x['run']}\t{st}\t{w}\t{c}\t{wait}")
+            tsv.append(f"{r['scale']}\t{x['run']}\tbaseline\t{x['base_wall']}\t{x['base_cpu']}\t0")
     for r in rows:
         if r["leftovers"]:
             lines.append("")

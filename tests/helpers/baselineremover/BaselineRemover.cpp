@@ -1,7 +1,7 @@
 // The benchmark's baseline: deletes exactly what the manifest says the removal
 // deletes, with plain recursive deletion and no other logic, and prints how
 // long it took.
-//   baselineremover     prints "baseline wall-ms N cpu-ms N"
+//   baselineremover     prints "baseline wall-ms N cpu-ms N folders-ms N files-ms N keys-ms N"
 #include "BenchManifest.h"
 #include <windows.h>
 #include <stdio.h>
@@ -74,8 +74,12 @@ int wmain()
     }
     DWORD start = GetTickCount();
     ULONGLONG cpuStart = CpuTime();
+    // Wall milliseconds per kind of entry: folders, files, keys.
+    DWORD spent[3] = {0, 0, 0};
     for (size_t i = 0; i < manifest.size(); ++i) {
         const bench::Entry& entry = manifest[i];
+        DWORD entryStart = GetTickCount();
+        int kind = entry.kind == L"folder" ? 0 : entry.kind == L"file" ? 1 : 2;
         if (entry.kind == L"folder") {
             DeleteTree(entry.path);
         } else if (entry.kind == L"file") {
@@ -86,8 +90,9 @@ int wmain()
             bench::ViewOf(entry.view, &root, &view);
             DeleteKeyTree(static_cast<HKEY>(root), view, entry.path);
         }
+        spent[kind] += GetTickCount() - entryStart;
     }
-    printf("baseline wall-ms %lu cpu-ms %lu\n", GetTickCount() - start,
-           static_cast<unsigned long>((CpuTime() - cpuStart) / 10000));
+    printf("baseline wall-ms %lu cpu-ms %lu folders-ms %lu files-ms %lu keys-ms %lu\n", GetTickCount() - start,
+           static_cast<unsigned long>((CpuTime() - cpuStart) / 10000), spent[0], spent[1], spent[2]);
     return 0;
 }
