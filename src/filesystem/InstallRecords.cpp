@@ -18,6 +18,7 @@
 namespace {
 
 const DWORD kWalkWindowMs = 20000;
+const int kLogRecordPathChars = 1100;
 
 BOOL WindowPassed(DWORD start)
 {
@@ -131,7 +132,24 @@ BOOL IsKeptFileKey(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* k
 }
 
 // Processes one record's values: remembers its folder and deletes its files.
-void RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* kept, const RecordKey* record,
+// Logs that the rest of a level of the records stays because its window ran
+// out; set and record may be NULL for the upper levels.
+void LogRecordWindowRanOut(const RecordKey* group, const RecordKey* set, const RecordKey* record)
+{
+    if (!IsRemovalLogOpen())
+        return;
+    wchar_t path[kLogRecordPathChars];
+    BoundedCopy(path, kLogRecordPathChars, kInstallRecordRoot);
+    const RecordKey* levels[] = {group, set, record};
+    for (int i = 0; i < ArraySize(levels) && levels[i]; ++i) {
+        BoundedAppend(path, kLogRecordPathChars, L"\\");
+        BoundedAppend(path, kLogRecordPathChars, levels[i]->name);
+    }
+    LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, L"time window ran out");
+}
+
+// Returns 1 when the record's window ran out before its last value.
+BOOL RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* kept, const RecordKey* record,
                        const wchar_t* defInstallDir)
 {
     DWORD start = ReadTickCount();
@@ -155,8 +173,9 @@ void RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKey
                 DeleteInstalledFile(dlg, value->data);
         }
         if (WindowPassed(start))
-            break;
+            return v + 1 < record->values.GetCount();
     }
+    return FALSE;
 }
 
 void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
@@ -190,17 +209,28 @@ void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
                         dlg->defaultInstallDir[0] = L'\0';
                         if (!record->opened)
                             return;
-                        RemoveRecordFiles(dlg, tree, &kept, record, defInstallDir);
+                        if (RemoveRecordFiles(dlg, tree, &kept, record, defInstallDir))
+                            LogRecordWindowRanOut(group, set, record);
                     }
-                    if (WindowPassed(recordStart))
+                    if (WindowPassed(recordStart)) {
+                        if (r + 1 < set->children.GetCount())
+                            LogRecordWindowRanOut(group, set, NULL);
                         break;
+                    }
                 }
             }
-            if (WindowPassed(setStart))
+            if (WindowPassed(setStart)) {
+                if (s + 1 < group->children.GetCount())
+                    LogRecordWindowRanOut(group, NULL, NULL);
                 break;
+            }
         }
-        if (WindowPassed(groupStart))
+        if (WindowPassed(groupStart)) {
+            if (g + 1 < tree.GetGroupCount())
+                LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, kInstallRecordRoot,
+                              L"time window ran out");
             break;
+        }
     }
 }
 

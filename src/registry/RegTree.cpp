@@ -121,8 +121,12 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, i
         DWORD nameLength = kSubkeyNameChars;
         if (RegEnumKeyExW(key.Get(), index, name, &nameLength, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
             break;
-        if (ReadTickCount() - start > kWalkWindowMs)
+        if (ReadTickCount() - start > kWalkWindowMs) {
+            // The rest of this level stays; the key's deletion is still tried.
+            if (walk.logging)
+                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"time window ran out");
             break;
+        }
         if (!IsPlainRegName(name, nameLength)) {
             ++index;
             continue;

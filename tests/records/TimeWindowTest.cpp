@@ -2,10 +2,12 @@
 // capture of the install records, the walks over them and the lookups. A
 // replaced tick source makes every window run out at once; each loop then
 // ends after its first entry, as if there were no more, instead of handling
-// them all.
+// them all. The loops that delete log that the rest of their level stays.
 #include "RecordsFixture.h"
 #include "filesystem/FolderTree.h"
+#include "util/RemovalLog.h"
 #include "util/TickSource.h"
+#include "wizard/UnInstallDlg.h"
 
 using namespace qxtest;
 using namespace recordtest;
@@ -30,6 +32,7 @@ struct WindowCase {
     int (*run)(TimeWindow& test);
     int entries;   // handled when the window does not run out
     int handled;   // handled when it runs out at once
+    bool logged;   // the removal log says that a window ran out
 };
 
 class TimeWindow : public RecordsFixture, public ::testing::WithParamInterface<WindowCase> {
@@ -157,24 +160,54 @@ int ClassifiedLocation(TimeWindow& t)
     return contents.has319 ? 1 : 0;
 }
 
+// A level of the registry walk: its subkeys that went.
+int RegistryLevel(TimeWindow& t)
+{
+    const wchar_t root[] = L"Software\\QxWindowTest";
+    const wchar_t* const children[] = {L"Software\\QxWindowTest\\a", L"Software\\QxWindowTest\\b",
+                                       L"Software\\QxWindowTest\\c"};
+    for (int i = 0; i < 3; ++i) {
+        HKEY key = NULL;
+        EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, children[i], 0, NULL, 0, KEY_ALL_ACCESS, NULL,
+                                                 &key, NULL));
+        RegCloseKey(key);
+    }
+    t.RunOut();
+    t.dlg->DeleteRegTree(HKEY_CURRENT_USER, root, 0, NoKeep);
+    t.Realtime();
+    int gone = 0;
+    for (int i = 0; i < 3; ++i)
+        gone += !RegKeyExists(HKEY_CURRENT_USER, children[i]);
+    RegDeleteTreeW(HKEY_CURRENT_USER, root);
+    return gone;
+}
+
 const WindowCase kWindowCases[] = {
-    {"FolderLevel", FolderLevel, 3, 0},
-    {"CapturedValues", Removed<ValuesInOneRecord, true>, 3, 1},
-    {"CapturedRecords", Removed<RecordsInOneSet, true>, 3, 1},
-    {"WalkedValues", Removed<ValuesInOneRecord, false>, 3, 1},
-    {"WalkedRecords", Removed<RecordsInOneSet, false>, 3, 1},
-    {"WalkedSets", Removed<SetsInOneGroup, false>, 3, 1},
-    {"WalkedGroups", Removed<Groups, false>, 3, 1},
-    {"KeptRecordLookup", KeptRecordLookup, 1, 0},
-    {"CollectedLocations", CollectedLocations, 3, 0},
-    {"ClassifiedLocation", ClassifiedLocation, 1, 0},
+    {"FolderLevel", FolderLevel, 3, 0, true},
+    {"RegistryLevel", RegistryLevel, 3, 0, true},
+    {"CapturedValues", Removed<ValuesInOneRecord, true>, 3, 1, false},
+    {"CapturedRecords", Removed<RecordsInOneSet, true>, 3, 1, false},
+    {"WalkedValues", Removed<ValuesInOneRecord, false>, 3, 1, true},
+    {"WalkedRecords", Removed<RecordsInOneSet, false>, 3, 1, true},
+    {"WalkedSets", Removed<SetsInOneGroup, false>, 3, 1, true},
+    {"WalkedGroups", Removed<Groups, false>, 3, 1, true},
+    {"KeptRecordLookup", KeptRecordLookup, 1, 0, true},
+    {"CollectedLocations", CollectedLocations, 3, 0, false},
+    {"ClassifiedLocation", ClassifiedLocation, 1, 0, false},
 };
 
 TEST_P(TimeWindow, EachLoopEndsWhenItsWindowRunsOut)
 {
     const WindowCase& c = GetParam();
     ASSERT_LT(c.handled, c.entries);
+    const std::wstring log = files / L"window.log";
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", log.c_str());
+    OpenRemovalLog();
     EXPECT_EQ(c.handled, c.run(*this));
+    CloseRemovalLog();
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
+    std::string text = ReadTextFile(log);
+    EXPECT_EQ(c.logged, text.find("time window ran out") != std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, TimeWindow, ::testing::ValuesIn(kWindowCases),
