@@ -86,6 +86,7 @@ def read_run(out, s, r):
         return None
     kinds = {k: int(v) for k, v in re.findall(r"(folders|files|keys)-ms (\d+)", base_text)}
     stages, peak, actions = stage_timings(log)
+    windows = log.count("time window ran out")
     check = read(os.path.join(out, f"check-scale{s}-run{r}.txt")).splitlines()
     wall_text = read(os.path.join(out, f"wall-scale{s}-run{r}.txt")).strip()
     work = sum(w - x for (w, c, x) in stages.values())
@@ -93,6 +94,7 @@ def read_run(out, s, r):
     program_wall = int(wall_text) if wall_text.isdigit() else None
     return {
         "run": r,
+        "windows": windows,
         "stages": stages,
         "peak": peak,
         "work": work,
@@ -123,6 +125,7 @@ def summarise(s, runs):
         "runs": runs,
         "stages": stages,
         "peak": max(r["peak"] for r in runs),
+        "windows": max(r["windows"] for r in runs),
         "work": int(round(med("work"))),
         "waits": int(round(med("waits"))),
         "other": None if med("other") is None else int(round(med("other"))),
@@ -174,8 +177,8 @@ def main():
     lines.append("")
     lines.append("| scale | uninstaller work | prescribed waits | start-up and timer periods | "
                  "plain remover (folders / listed files / keys) | ratio work / plain (each run) | "
-                 "peak memory (KiB) | left behind |")
-    lines.append("|---|---|---|---|---|---|---|---|")
+                 "peak memory (KiB) | windows run out | left behind |")
+    lines.append("|---|---|---|---|---|---|---|---|---|")
     tsv = ["scale\trun\tstage\twall_ms\tcpu_ms\twait_ms"]
     for r in rows:
         ratio = f"{r['ratio']:.2f}" if r["ratio"] is not None else "–"
@@ -184,7 +187,7 @@ def main():
         lines.append(f"| {r['scale']} | {r['work']} | {r['waits']} | "
                      f"{r['other'] if r['other'] is not None else '–'} | "
                      f"{r['base_wall']} ({kinds['folders']} / {kinds['files']} / {kinds['keys']}) | "
-                     f"{ratio} ({each}) | {r['peak']} | {'; '.join(sorted(set(r['checks'])))} |")
+                     f"{ratio} ({each}) | {r['peak']} | {r['windows']} | {'; '.join(sorted(set(r['checks'])))} |")
         for x in r["runs"]:
             for st, (w, c, wait) in sorted(x["stages"].items()):
                 tsv.append(f"{r['scale']}\t{x['run']}\t{st}\t{w}\t{c}\t{wait}")
