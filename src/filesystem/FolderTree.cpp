@@ -214,8 +214,9 @@ BOOL WalkFrom(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass
     wchar_t listed[kGuardChars];
     wchar_t upperForm[kGuardChars];
     // A path too long for the buffers fails the guards as given.
-    if (!SpellAsListed(folder, listed, kGuardChars) || !BoundedCopy(upperForm, kGuardChars, folder))
+    if (!SpellAsListed(folder, listed, kGuardChars))
         return WalkTree(dlg, folder, folder, folder, mode, pass, TRUE);
+    BoundedCopy(upperForm, kGuardChars, folder);
     UppercaseAscii(upperForm);
     return WalkTree(dlg, listed, folder, upperForm, mode, pass, TRUE);
 }

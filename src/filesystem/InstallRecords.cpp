@@ -131,9 +131,8 @@ BOOL IsKeptFileKey(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* k
     return kept->Lists(fileKey);
 }
 
-// Processes one record's values: remembers its folder and deletes its files.
 // Logs that the rest of a level of the records stays because its window ran
-// out; set and record may be NULL for the upper levels.
+// out: the records' root, a group, a set or a record (the lower levels NULL).
 void LogRecordWindowRanOut(const RecordKey* group, const RecordKey* set, const RecordKey* record)
 {
     if (!IsRemovalLogOpen())
@@ -148,6 +147,7 @@ void LogRecordWindowRanOut(const RecordKey* group, const RecordKey* set, const R
     LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, L"time window ran out");
 }
 
+// Processes one record's values: remembers its folder and deletes its files.
 // Returns 1 when the record's window ran out before its last value.
 BOOL RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* kept, const RecordKey* record,
                        const wchar_t* defInstallDir)
@@ -227,8 +227,7 @@ void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
         }
         if (WindowPassed(groupStart)) {
             if (g + 1 < tree.GetGroupCount())
-                LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, kInstallRecordRoot,
-                              L"time window ran out");
+                LogRecordWindowRanOut(NULL, NULL, NULL);
             break;
         }
     }

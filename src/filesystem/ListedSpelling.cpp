@@ -23,7 +23,6 @@ BOOL SpellAsListed(const wchar_t* path, wchar_t* out, int capacity)
 {
     if (!out || capacity <= 0)
         return FALSE;
-    out[0] = L'\0';
     if (!path || !BoundedCopy(out, capacity, path)) {
         out[0] = L'\0';
         return FALSE;

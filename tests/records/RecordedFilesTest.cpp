@@ -173,14 +173,7 @@ TEST_F(RecordsFixture, TheLogNamesTheRuleThatKeptEachFile)
     Record(kMeetings, L"Halvex", L"350", L"shared.dll", L"shared.dll");
     Record(kMeetings, L"Halvex", L"500", L"qxnetspy.dll", L"qxnetspy.dll");
     Record(kMeetings, L"Halvex", L"500", L"m500.dll", L"m500.dll");
-    const std::wstring log = files / L"removal.log";
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", log.c_str());
-    OpenRemovalLog();
-    Remove(1);
-    CloseRemovalLog();
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
-
-    const std::string text = ReadTextFile(log);
+    const std::string text = LoggedDuring([this] { Remove(1); });
     auto utf8 = [](const std::wstring& path) { return std::string(path.begin(), path.end()); };
     EXPECT_NE(std::string::npos,
               text.find("kept\tfile\t" + utf8(files / L"shared.dll") + "\tlisted by a record that stays")) << text;

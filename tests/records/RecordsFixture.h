@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "filesystem/InstallRecords.h"
 #include "shell/ProgramState.h"
+#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
 
 class RecordsFixture : public ::testing::Test {
@@ -51,6 +52,18 @@ protected:
         RemoveRecordedFiles(dlg);
     }
     bool Exists(const std::wstring& fileName) { return qxtest::FileExists(files / fileName); }
+    // What the removal log says of what run does, the log written to the scratch folder.
+    template <typename Run>
+    std::string LoggedDuring(Run run)
+    {
+        const std::wstring log = files / L"removal.log";
+        SetEnvironmentVariableW(L"QXCLIUN_LOG", log.c_str());
+        OpenRemovalLog();
+        run();
+        CloseRemovalLog();
+        SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
+        return qxtest::ReadTextFile(log);
+    }
 
     qxtest::ScratchFolder files;
     CUnInstallDlg* dlg;

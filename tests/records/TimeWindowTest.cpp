@@ -5,7 +5,6 @@
 // them all. The loops that delete log that the rest of their level stays.
 #include "RecordsFixture.h"
 #include "filesystem/FolderTree.h"
-#include "util/RemovalLog.h"
 #include "util/TickSource.h"
 #include "wizard/UnInstallDlg.h"
 
@@ -38,6 +37,7 @@ struct WindowCase {
 class TimeWindow : public RecordsFixture, public ::testing::WithParamInterface<WindowCase> {
 public:
     using RecordsFixture::Exists;
+    using RecordsFixture::LoggedDuring;
     using RecordsFixture::Record;
     using RecordsFixture::dlg;
     using RecordsFixture::files;
@@ -163,22 +163,16 @@ int ClassifiedLocation(TimeWindow& t)
 // A level of the registry walk: its subkeys that went.
 int RegistryLevel(TimeWindow& t)
 {
-    const wchar_t root[] = L"Software\\QxWindowTest";
-    const wchar_t* const children[] = {L"Software\\QxWindowTest\\a", L"Software\\QxWindowTest\\b",
-                                       L"Software\\QxWindowTest\\c"};
-    for (int i = 0; i < 3; ++i) {
-        HKEY key = NULL;
-        EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, children[i], 0, NULL, 0, KEY_ALL_ACCESS, NULL,
-                                                 &key, NULL));
-        RegCloseKey(key);
-    }
+    const std::wstring root = L"Software\\QxWindowTest";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(CreateRegKey(HKEY_CURRENT_USER, root + L"\\" + kFiles[i]));
     t.RunOut();
-    t.dlg->DeleteRegTree(HKEY_CURRENT_USER, root, 0, NoKeep);
+    t.dlg->DeleteRegTree(HKEY_CURRENT_USER, root.c_str(), 0, NoKeep);
     t.Realtime();
     int gone = 0;
     for (int i = 0; i < 3; ++i)
-        gone += !RegKeyExists(HKEY_CURRENT_USER, children[i]);
-    RegDeleteTreeW(HKEY_CURRENT_USER, root);
+        gone += !RegKeyExists(HKEY_CURRENT_USER, root + L"\\" + kFiles[i]);
+    DeleteRegTreeIn(HKEY_CURRENT_USER, root);
     return gone;
 }
 
@@ -200,13 +194,7 @@ TEST_P(TimeWindow, EachLoopEndsWhenItsWindowRunsOut)
 {
     const WindowCase& c = GetParam();
     ASSERT_LT(c.handled, c.entries);
-    const std::wstring log = files / L"window.log";
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", log.c_str());
-    OpenRemovalLog();
-    EXPECT_EQ(c.handled, c.run(*this));
-    CloseRemovalLog();
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
-    std::string text = ReadTextFile(log);
+    std::string text = LoggedDuring([&] { EXPECT_EQ(c.handled, c.run(*this)); });
     EXPECT_EQ(c.logged, text.find("time window ran out") != std::string::npos) << text;
 }
 
