@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 build="${QX_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${QX_BUILD_JOBS:-$(nproc)}"
 
 . "$root/scripts/lib/wine.sh"
 export QX_RUN_DIR="$build/run"
