@@ -1,4 +1,5 @@
 #include "wizard/UnInstallDlg.h"
+#include "filesystem/PrivateFolder.h"
 #include "util/HeapText.h"
 
 CUnInstallDlg* g_pUnInstallDlg = NULL;
@@ -63,6 +64,8 @@ CUnInstallDlg::~CUnInstallDlg()
         CloseHandle(hAgentAppProcess);
     hAgentPanelProcess = NULL;
     hAgentAppProcess = NULL;
+    // A run that ended before its last stage leaves no empty private folder.
+    ReleasePrivateFolders(NULL, NULL);
     if (g_pUnInstallDlg == this)
         g_pUnInstallDlg = NULL;
 }
