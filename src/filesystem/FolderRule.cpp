@@ -25,6 +25,8 @@ const DWORD kOwnerRightsRid = 4;
 // subfolder), delete child, delete, write DAC, write owner, generic write, all.
 const ACCESS_MASK kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC
                                   | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+// Rights on a folder above that let someone rename or replace what is below it.
+const ACCESS_MASK kReplaceBelowRights = FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_ALL;
 
 BOOL IsSidOf(PSID sid, SID_IDENTIFIER_AUTHORITY& authority, BYTE count, const DWORD* rids)
 {
@@ -75,13 +77,13 @@ BOOL ReadSystemDescriptor(const wchar_t* path, PSECURITY_DESCRIPTOR* descriptor)
            == ERROR_SUCCESS;
 }
 
-BOOL ObjectIsProtected(const wchar_t* path, const RunningToken& token)
+BOOL ObjectIsProtected(const wchar_t* path, const RunningToken& token, ChangeScope scope)
 {
     PSECURITY_DESCRIPTOR descriptor = NULL;
     BOOL read = g_descriptorQuery ? g_descriptorQuery(path, &descriptor) : ReadSystemDescriptor(path, &descriptor);
     if (!read || !descriptor)
         return FALSE;
-    BOOL changeable = DescriptorLetsOthersChange(descriptor, token);
+    BOOL changeable = DescriptorLetsOthersChange(descriptor, token, scope);
     LocalFree(descriptor);
     return !changeable;
 }
@@ -150,7 +152,7 @@ BOOL WalkChainFromRoot(const wchar_t* judged, wchar_t* prefix, const RunningToke
     int length = BoundedLength(judged, MAX_PATH);
     BoundedCopy(prefix, MAX_PATH, judged);
     prefix[3] = L'\0';
-    if (!ObjectIsProtected(prefix, token))
+    if (!ObjectIsProtected(prefix, token, length == 3 ? ChangeObject : ChangeWhatIsBelow))
         return FALSE;
     // Each further folder ends before its separator, the last one at the end.
     for (int end = 4; end <= length; ++end) {
@@ -158,7 +160,7 @@ BOOL WalkChainFromRoot(const wchar_t* judged, wchar_t* prefix, const RunningToke
             continue;
         BoundedCopy(prefix, MAX_PATH, judged);
         prefix[end] = L'\0';
-        if (!ObjectIsProtected(prefix, token))
+        if (!ObjectIsProtected(prefix, token, end == length ? ChangeObject : ChangeWhatIsBelow))
             return FALSE;
     }
     return TRUE;
@@ -205,8 +207,9 @@ BOOL IsTrustedSid(PSID sid, const RunningToken& token)
     return !token.split && token.User() && EqualSid(sid, token.User());
 }
 
-BOOL DescriptorLetsOthersChange(PSECURITY_DESCRIPTOR descriptor, const RunningToken& token)
+BOOL DescriptorLetsOthersChange(PSECURITY_DESCRIPTOR descriptor, const RunningToken& token, ChangeScope scope)
 {
+    ACCESS_MASK rights = scope == ChangeObject ? kChangeRights : kReplaceBelowRights;
     if (!descriptor || !IsValidSecurityDescriptor(descriptor))
         return TRUE;
     PSID owner = NULL;
@@ -245,14 +248,23 @@ BOOL DescriptorLetsOthersChange(PSECURITY_DESCRIPTOR descriptor, const RunningTo
             continue;
         if (IsCreatorSid(sid, kOwnerRightsRid)) {
             ownerRightsEntry = TRUE;
-            if ((mask & kChangeRights) && !trustedOwner)
+            if ((mask & rights) && !trustedOwner)
                 return TRUE;
             continue;
         }
-        if ((mask & kChangeRights) && !IsTrustedSid(sid, token))
+        if ((mask & rights) && !IsTrustedSid(sid, token))
             return TRUE;
     }
     return !trustedOwner && !ownerRightsEntry;
+}
+
+BOOL PathLetsOthersChange(const wchar_t* path)
+{
+    if (!path || !path[0])
+        return TRUE;
+    RunningToken token;
+    ReadRunningToken(&token);
+    return !ObjectIsProtected(path, token, ChangeObject);
 }
 
 BOOL FolderChainIsProtected(const wchar_t* folder)

@@ -15,6 +15,12 @@
 // on the object itself and are passed over. On a token that UAC split, the
 // running user's own SID counts as another user: the same user's unelevated
 // programs hold it.
+//
+// A folder above the one that matters is judged by what lets someone rename
+// or replace what lies below it: delete, delete child, write DAC, write
+// owner, all, or being its owner. Adding an entry to it changes nothing
+// below (Windows lets every signed-in user add folders at the root of the
+// system drive: counted, it would keep every folder of that drive out).
 #include <windows.h>
 
 // The running process's token as the rule sees it.
@@ -43,11 +49,22 @@ RunningTokenQuery ReplaceRunningTokenQuery(RunningTokenQuery query);
 // user of a token that is not split.
 BOOL IsTrustedSid(PSID sid, const RunningToken& token);
 
+// What a descriptor is judged for.
+enum ChangeScope {
+    ChangeObject,       // the file or folder itself: every right of the rule
+    ChangeWhatIsBelow,  // a folder above it: renaming or replacing what is below
+};
+
 // 1 when descriptor (with its owner and access list) lets anyone but the
-// trusted SIDs change the object. A missing access list lets everyone change
-// it; a missing descriptor, owner or an entry that cannot be read counts as
-// changeable.
-BOOL DescriptorLetsOthersChange(PSECURITY_DESCRIPTOR descriptor, const RunningToken& token);
+// trusted SIDs change the object in scope. A missing access list lets
+// everyone change it; a missing descriptor, owner or an entry that cannot be
+// read counts as changeable.
+BOOL DescriptorLetsOthersChange(PSECURITY_DESCRIPTOR descriptor, const RunningToken& token,
+                                ChangeScope scope = ChangeObject);
+
+// 1 when the file or folder at path lets anyone but the trusted SIDs change it
+// (ChangeObject), for the running token; also when its descriptor cannot be read.
+BOOL PathLetsOthersChange(const wchar_t* path);
 
 // Reads the owner and access list of a file or folder by path into a
 // descriptor that the caller frees with LocalFree. FALSE when it cannot be read.
@@ -58,8 +75,8 @@ typedef BOOL (*ObjectDescriptorQuery)(const wchar_t* path, PSECURITY_DESCRIPTOR*
 // descriptors with it.
 ObjectDescriptorQuery ReplaceObjectDescriptorQuery(ObjectDescriptorQuery query);
 
-// 1 when the folder and every folder above it up to the root of its volume
-// are protected under the rule, for the running token. Only full paths of the
+// 1 when the folder (ChangeObject) and every folder above it up to the root
+// of its volume (ChangeWhatIsBelow) are protected, for the running token. Only full paths of the
 // forms "X:\..." and "\\?\X:\..." are judged; every other form, a path that
 // cannot be resolved within MAX_PATH characters, and a folder whose
 // descriptor cannot be read count as unprotected.
@@ -69,6 +86,7 @@ BOOL FolderChainIsProtected(const wchar_t* folder);
 BOOL ContainingFolderChainIsProtected(const wchar_t* path);
 
 // The first folder from the root down to folder (inclusive) that fails the
-// rule, copied into out (capacity characters); FALSE when every one passes.
-// A path that cannot be judged gives the path itself.
+// rule as FolderChainIsProtected applies it, copied into out (capacity
+// characters); FALSE when every one passes. A path that cannot be judged
+// gives the path itself.
 BOOL FirstUnprotectedFolder(const wchar_t* folder, wchar_t* out, int capacity);

@@ -54,6 +54,9 @@ struct RuleCase {
     const wchar_t* sddl;
     bool changeableNotSplit;
     bool changeableSplit;
+    // Judged as a folder above the one that matters (split token): only what
+    // lets someone rename or replace what is below it counts.
+    bool belowReplaceable;
 };
 
 // Program Files as Windows sets it up, and a folder that an elevated installer made there.
@@ -63,43 +66,47 @@ struct RuleCase {
 const RuleCase kRuleCases[] = {
     {"ProgramFilesAsInstalled", L"O:" QX_TI L"D:PAI(A;;FA;;;" QX_TI L")(A;OICIIO;GA;;;" QX_TI L")" QX_SYSTEM_ENTRIES
                                 L"(A;OICIIO;GA;;;S-1-3-0)",
-     false, false},
+     false, false, false},
     {"MadeByAnElevatedInstaller", L"O:BAD:AI(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIID;0x1200a9;;;BU)", false,
-     false},
+     false, false},
     // The root of the system drive: any signed-in user may add folders there,
     // and a folder made below it inherits "Authenticated Users: Modify".
     {"RootOfTheSystemDrive", L"O:SYD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;CI;0x4;;;AU)"
                              L"(A;OICIIO;SDGXGWGR;;;AU)",
-     true, true},
+     true, true, false},
     {"FolderAtTheRootOfTheDrive", L"O:S-1-5-21-1-2-3-1005D:AI(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)"
                                   L"(A;OICIID;0x1301bf;;;AU)",
-     true, true},
-    {"AuthenticatedUsersMayModify", L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;AU)", true, true},
-    {"UsersMayReadAndRunOnly", L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FR;;;BU)(A;OICI;FX;;;WD)", false, false},
-    {"InheritOnlyEntriesGrantNothingHere", L"O:BAD:(A;OICI;FA;;;BA)(A;OICIIO;FA;;;AU)", false, false},
-    {"CreatorOwnerIsAPlaceholder", L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-3-0)(A;OICI;FA;;;S-1-3-1)", false, false},
-    {"TrustedInstallerOwnsAndWrites", L"O:" QX_TI L"D:(A;;FA;;;" QX_TI L")(A;;FA;;;SY)", false, false},
-    {"RunningUserMayWrite", L"O:BAD:(A;;FA;;;BA)(A;;FA;;;U)", false, true},
-    {"RunningUserOwns", L"O:UD:(A;;FA;;;BA)(A;;FR;;;U)", false, true},
-    {"AnotherUserOwns", L"O:S-1-5-21-1004336348-1177238915-682003330-1002D:(A;;FA;;;BA)", true, true},
-    {"EveryoneMayAppend", L"O:BAD:(A;;FA;;;BA)(A;;0x4;;;WD)", true, true},
-    {"UsersMayAddFiles", L"O:BAD:(A;;FA;;;BA)(A;;0x2;;;BU)", true, true},
-    {"UsersMayDeleteChildren", L"O:BAD:(A;;FA;;;BA)(A;;0x40;;;BU)", true, true},
-    {"UsersMayDelete", L"O:BAD:(A;;FA;;;BA)(A;;SD;;;BU)", true, true},
-    {"UsersMayRewriteTheAccessList", L"O:BAD:(A;;FA;;;BA)(A;;WD;;;BU)", true, true},
-    {"UsersMayTakeOwnership", L"O:BAD:(A;;FA;;;BA)(A;;WO;;;BU)", true, true},
-    {"UsersHoldGenericWrite", L"O:BAD:(A;;FA;;;BA)(A;;GW;;;BU)", true, true},
-    {"UsersHoldGenericAll", L"O:BAD:(A;;FA;;;BA)(A;;GA;;;BU)", true, true},
-    {"UsersMayOnlyWriteAttributes", L"O:BAD:(A;;FA;;;BA)(A;;0x100;;;BU)", false, false},
-    {"ADenyEntryGrantsNothing", L"O:BAD:(A;;FA;;;BA)(D;;FA;;;BU)", false, false},
-    {"NoAccessListLetsEveryoneChange", L"O:BA", true, true},
-    {"AnEmptyAccessListLetsNoOneChange", L"O:BAD:", false, false},
-    {"NoOwner", L"D:(A;;FA;;;BA)", true, true},
+     true, true, true},
+    {"AuthenticatedUsersMayModify", L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;AU)", true, true, true},
+    {"UsersMayReadAndRunOnly", L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FR;;;BU)(A;OICI;FX;;;WD)", false, false, false},
+    {"InheritOnlyEntriesGrantNothingHere", L"O:BAD:(A;OICI;FA;;;BA)(A;OICIIO;FA;;;AU)", false, false, false},
+    {"CreatorOwnerIsAPlaceholder", L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-3-0)(A;OICI;FA;;;S-1-3-1)", false, false, false},
+    {"TrustedInstallerOwnsAndWrites", L"O:" QX_TI L"D:(A;;FA;;;" QX_TI L")(A;;FA;;;SY)", false, false, false},
+    {"RunningUserMayWrite", L"O:BAD:(A;;FA;;;BA)(A;;FA;;;U)", false, true, true},
+    {"RunningUserOwns", L"O:UD:(A;;FA;;;BA)(A;;FR;;;U)", false, true, true},
+    {"AnotherUserOwns", L"O:S-1-5-21-1004336348-1177238915-682003330-1002D:(A;;FA;;;BA)", true, true, true},
+    {"EveryoneMayAppend", L"O:BAD:(A;;FA;;;BA)(A;;0x4;;;WD)", true, true, false},
+    {"UsersMayAddFiles", L"O:BAD:(A;;FA;;;BA)(A;;0x2;;;BU)", true, true, false},
+    {"UsersMayDeleteChildren", L"O:BAD:(A;;FA;;;BA)(A;;0x40;;;BU)", true, true, true},
+    {"UsersMayDelete", L"O:BAD:(A;;FA;;;BA)(A;;SD;;;BU)", true, true, true},
+    {"UsersMayRewriteTheAccessList", L"O:BAD:(A;;FA;;;BA)(A;;WD;;;BU)", true, true, true},
+    {"UsersMayTakeOwnership", L"O:BAD:(A;;FA;;;BA)(A;;WO;;;BU)", true, true, true},
+    {"UsersHoldGenericWrite", L"O:BAD:(A;;FA;;;BA)(A;;GW;;;BU)", true, true, false},
+    {"UsersHoldGenericAll", L"O:BAD:(A;;FA;;;BA)(A;;GA;;;BU)", true, true, true},
+    // ProgramData: users may add files and folders, but replace nothing.
+    {"ProgramDataAsInstalled", L"O:SYD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICIIO;GA;;;S-1-3-0)"
+                               L"(A;OICI;0x1200a9;;;BU)(A;CI;0x116;;;BU)",
+     true, true, false},
+    {"UsersMayOnlyWriteAttributes", L"O:BAD:(A;;FA;;;BA)(A;;0x100;;;BU)", false, false, false},
+    {"ADenyEntryGrantsNothing", L"O:BAD:(A;;FA;;;BA)(D;;FA;;;BU)", false, false, false},
+    {"NoAccessListLetsEveryoneChange", L"O:BA", true, true, true},
+    {"AnEmptyAccessListLetsNoOneChange", L"O:BAD:", false, false, false},
+    {"NoOwner", L"D:(A;;FA;;;BA)", true, true, true},
     // An OWNER RIGHTS entry replaces the owner's own right to rewrite the list.
-    {"UserOwnsButOwnerRightsOnlyRead", L"O:S-1-5-21-1-2-3-1005D:(A;;FA;;;BA)(A;;FR;;;S-1-3-4)", false, false},
-    {"UserOwnsAndOwnerRightsMayWrite", L"O:S-1-5-21-1-2-3-1005D:(A;;FA;;;BA)(A;;FA;;;S-1-3-4)", true, true},
+    {"UserOwnsButOwnerRightsOnlyRead", L"O:S-1-5-21-1-2-3-1005D:(A;;FA;;;BA)(A;;FR;;;S-1-3-4)", false, false, false},
+    {"UserOwnsAndOwnerRightsMayWrite", L"O:S-1-5-21-1-2-3-1005D:(A;;FA;;;BA)(A;;FA;;;S-1-3-4)", true, true, true},
     // What Wine reports for every folder.
-    {"WinesOwnDescriptor", L"O:UD:(A;OICI;FA;;;SY)(A;OICI;FA;;;U)(A;OICI;0x1200a9;;;WD)", false, true},
+    {"WinesOwnDescriptor", L"O:UD:(A;OICI;FA;;;SY)(A;OICI;FA;;;U)(A;OICI;0x1200a9;;;WD)", false, true, true},
 };
 
 std::wstring WithUser(const std::wstring& sddl)
@@ -128,6 +135,9 @@ TEST_P(RuleTable, LetsOnlyTheAdministratorsAndTheSystemChangeTheFolder)
     EXPECT_EQ(row.changeableNotSplit, !!DescriptorLetsOthersChange(descriptor.Get(), MakeToken(NotSplit)))
         << "token not split";
     EXPECT_EQ(row.changeableSplit, !!DescriptorLetsOthersChange(descriptor.Get(), MakeToken(Split))) << "split token";
+    EXPECT_EQ(row.belowReplaceable,
+              !!DescriptorLetsOthersChange(descriptor.Get(), MakeToken(Split), ChangeWhatIsBelow))
+        << "as a folder above";
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, RuleTable, ::testing::ValuesIn(kRuleCases),
@@ -218,6 +228,18 @@ TEST_F(SuppliedChain, EveryFolderUpToTheRootCounts)
     descriptors.clear();
     Writable(L"C:\\Program Files\\Zenqo\\Halvex\\Plugins");
     EXPECT_TRUE(FolderChainIsProtected(L"C:\\Program Files\\Zenqo\\Halvex"));
+
+    // Adding entries counts in the folder itself (a library planted beside the
+    // component), not in the folders above it.
+    const wchar_t kMayAdd[] = L"O:BAD:(A;;FA;;;BA)(A;;0x6;;;AU)";
+    descriptors.clear();
+    descriptors[Upper(L"C:\\")] = kMayAdd;
+    descriptors[Upper(L"C:\\ProgramData")] = kMayAdd;
+    EXPECT_TRUE(FolderChainIsProtected(L"C:\\ProgramData\\Zenqo\\Zenqo\\319"));
+    descriptors[Upper(L"C:\\ProgramData\\Zenqo\\Zenqo\\319")] = kMayAdd;
+    EXPECT_FALSE(FolderChainIsProtected(L"C:\\ProgramData\\Zenqo\\Zenqo\\319"));
+    EXPECT_FALSE(FolderChainIsProtected(L"C:\\ProgramData"));
+    EXPECT_FALSE(FolderChainIsProtected(L"C:\\"));
 }
 
 TEST_F(SuppliedChain, FormsThatCannotBeJudgedAreUnprotected)
