@@ -99,6 +99,15 @@ std::string Repeat(const std::string& text, int times)
     return result;
 }
 
+// A text whose start index is written with a sign, which "%X" accepts:
+// "-F" reads as 0xFFFFFFF1, and the running index starts at that value
+// modulo the table's length, inside the table.
+std::string SignedStartIndex(const std::string& plain)
+{
+    const unsigned int start = 0xFFFFFFF1u % kRaKeyTableLength;
+    return "-F00" + rig::ScrambleForTest(plain, static_cast<int>(start), 0).substr(4);
+}
+
 // The character that a pair which does not parse (0) stands for at index i.
 std::string TableAt(int index)
 {
@@ -123,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "0123456789abcde"},
         UnscrambleCase{"CapacityOne", rig::ScrambleForTest("abc", 9, 1), 1, 0, ""},
         UnscrambleCase{"UnparsablePairIsZero", "0000" "zz", 16, 1, TableAt(0)},
+        UnscrambleCase{"SignedStartIndexStaysInTheTable", SignedStartIndex("ng!"), 16, 3, "ng!"},
         UnscrambleCase{"LastSingleDigitParsedAlone",
                        rig::ScrambleForTest("ab", 7, 0) + "4", 16, 3,
                        std::string("ab") + static_cast<char>(4 ^ g_raKeyTable[9])},
