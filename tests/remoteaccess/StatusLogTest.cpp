@@ -6,11 +6,11 @@
 #include <string.h>
 #include <string>
 #include <vector>
+#include "AgentTestSupport.h"
 #include "FsTestSupport.h"
 #include "TestSupport.h"
 #include "remoteaccess/RAHost.h"
 #include "remoteaccess/StatusLog.h"
-#include "util/RemovalLog.h"
 
 using namespace qxtest;
 
@@ -93,19 +93,13 @@ protected:
     // removal log said meanwhile.
     std::string HostRoundTrip(const std::wstring& currentFolder)
     {
-        const std::wstring log = folder / L"removal.log";
-        SetEnvironmentVariableW(L"QXCLIUN_LOG", log.c_str());
-        OpenRemovalLog();
-        EXPECT_TRUE(SetCurrentDirectoryW(currentFolder.c_str()));
-        {
+        return agenttest::RemovalLogDuring(folder / L"removal.log", [&]() {
+            EXPECT_TRUE(SetCurrentDirectoryW(currentFolder.c_str()));
             CRAHost host;
             host.LoadStatusLog();
             host.SaveStatusLog();
-        }
-        SetCurrentDirectoryW(TestBinDir().c_str());
-        CloseRemovalLog();
-        SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
-        return ReadTextFile(log);
+            SetCurrentDirectoryW(TestBinDir().c_str());
+        });
     }
 
     ScratchFolder folder;
