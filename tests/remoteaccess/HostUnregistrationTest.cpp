@@ -1,6 +1,6 @@
 // The host unregistration in this process: for the settings that send no
-// request at all, what stays, what goes, and how "SURL" is written back; and
-// a request that cannot be queued.
+// request at all, what stays, what goes, and how "SURL" is written back; a
+// request that cannot be queued; and the wait that an answer ends.
 #include <gtest/gtest.h>
 #include <string>
 #include "AgentTestSupport.h"
@@ -109,6 +109,33 @@ TEST(HostUnregistration, ARequestThatCannotBeQueuedKeepsTheSettings)
     EXPECT_NE(std::string::npos,
               log.find("\tkept\tkey\tHKLM(32)\\SOFTWARE\\Zenqo\\Config\\RA\\General\trequest not sent\r\n"))
         << log;
+    DeleteRegTreeIn(HKEY_LOCAL_MACHINE, rig::kRaStoreKey, KEY_WOW64_32KEY);
+}
+
+// An answer that comes after a few seconds ends the 30-second wait with the
+// next pump (every 50 ms); the bound leaves a loaded machine its second.
+TEST(HostUnregistration, AnAnswerEndsTheWaitSoonAfterItComes)
+{
+    const DWORD kAnswerDelayMs = 2000;
+    FakeWebOptions options("127.0.0.171", "slow");
+    options.delayMs = kAnswerDelayMs;
+    FakeWebService web("slowanswer", options);
+    ASSERT_TRUE(web.IsReady());
+    ASSERT_TRUE(rig::WriteAgentSettings(rig::RegisteredHost(L"127.0.0.171")));
+    CRAHost host;
+    host.LoadHostSettings();
+
+    DWORD start = GetTickCount();
+    host.UnregisterHost();
+    DWORD elapsed = GetTickCount() - start;
+    int answered = host.done;
+    host.CleanupHost();
+
+    EXPECT_EQ(1, answered);
+    EXPECT_EQ(1u, web.Requests().size());
+    EXPECT_GE(elapsed, kAnswerDelayMs - 20);
+    EXPECT_LT(elapsed, kAnswerDelayMs + 1000);
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, rig::kRaGeneralKey, KEY_WOW64_32KEY));
     DeleteRegTreeIn(HKEY_LOCAL_MACHINE, rig::kRaStoreKey, KEY_WOW64_32KEY);
 }
 
