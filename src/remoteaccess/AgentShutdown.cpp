@@ -23,6 +23,8 @@ const wchar_t kAgentAppProcess[] = L"RAAGTAPP.EXE";
 const DWORD kStopGraceMs = 2000;
 const DWORD kProcessWaitMs = 5000;
 
+AgentProcessLookupFn g_lookUpProcess = FindProcessByName;
+
 void SetAgentEvent(int kind)
 {
     const wchar_t* name = GetAgentEventName(kind);
@@ -59,8 +61,8 @@ void StopRemoteAccessAgent(CUnInstallDlg* dlg)
     const BOOL vista = IsVistaOrLater();
     // Looked up before the agent is told anything, while its processes still run.
     if (vista && dlg) {
-        dlg->hAgentPanelProcess = FindProcessByName(kPanelProcess);
-        dlg->hAgentAppProcess = FindProcessByName(kAgentAppProcess);
+        dlg->hAgentPanelProcess = g_lookUpProcess(kPanelProcess);
+        dlg->hAgentAppProcess = g_lookUpProcess(kAgentAppProcess);
     }
 
     if (RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSafeBootKey) == ERROR_SUCCESS)
@@ -91,6 +93,13 @@ void StopRemoteAccessAgent(CUnInstallDlg* dlg)
         CloseProcessHandle(&dlg->hAgentPanelProcess);
         CloseProcessHandle(&dlg->hAgentAppProcess);
     }
+}
+
+AgentProcessLookupFn ReplaceAgentProcessLookup(AgentProcessLookupFn lookup)
+{
+    AgentProcessLookupFn previous = g_lookUpProcess;
+    g_lookUpProcess = lookup ? lookup : FindProcessByName;
+    return previous;
 }
 
 void WaitForAgentProcesses(CUnInstallDlg* dlg)

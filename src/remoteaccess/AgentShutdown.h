@@ -2,6 +2,8 @@
 // Stage 0: tells the remote-access agent to exit, stops and deletes its
 // services, withdraws its host registration and waits for its processes.
 // Synchronous; reports nothing and skips every step that fails.
+#include <windows.h>
+
 class CUnInstallDlg;
 
 // On Vista and later it first looks up the agent's processes; then it deletes
@@ -19,3 +21,9 @@ void WaitForAgentProcesses(CUnInstallDlg* dlg);
 
 // Deletes the agent's start entry "ZenqoRemoteAccessAgent" of the 9x family's RunServices key.
 void RemoveAgentRunServicesEntry();
+
+// How StopRemoteAccessAgent looks up the agent's processes: FindProcessByName
+// unless replaced (a test observes the moment of the lookup); NULL puts
+// FindProcessByName back. Returns the lookup used until now.
+typedef HANDLE (*AgentProcessLookupFn)(const wchar_t* exeName);
+AgentProcessLookupFn ReplaceAgentProcessLookup(AgentProcessLookupFn lookup);

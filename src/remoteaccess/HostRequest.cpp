@@ -1,5 +1,4 @@
 #include "remoteaccess/HostRequest.h"
-#include "remoteaccess/RaScrambler.h"
 #include "util/BoundedText.h"
 #include <string.h>
 
@@ -18,44 +17,52 @@ BOOL IsWhiteSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Appends, and keeps track of whether everything so far fitted.
-class CUrlBuilder {
-public:
-    CUrlBuilder(char* buffer, int capacity) : url(buffer), capacity(capacity), fitted(TRUE) { url[0] = '\0'; }
-    void Append(const char* text) { fitted = BoundedAppendA(url, capacity, text) && fitted; }
-    void AppendUnsigned(DWORD value)
-    {
-        char text[kNumberChars];
-        wsprintfA(text, "%u", value);
-        Append(text);
-    }
-    void AppendSigned(int value)
-    {
-        char text[kNumberChars];
-        wsprintfA(text, "%d", value);
-        Append(text);
-    }
-    // encodedCapacity is at most kEncodedHostNameChars.
-    void AppendEncoded(const char* text, int encodedCapacity)
-    {
-        char encoded[kEncodedHostNameChars];
-        fitted = EncodeUrlComponent(text, encoded, encodedCapacity) && fitted;
-        Append(encoded);
-    }
-    void AppendScrambled(const char* plain)
-    {
-        char scrambled[kScrambledBufferChars];
-        ScrambleText(plain, scrambled);
-        Append(scrambled);
-    }
-    BOOL Fitted() const { return fitted; }
-private:
-    char* url;
-    int capacity;
-    BOOL fitted;
-};
-
 } // namespace
+
+CUrlBuilder::CUrlBuilder(char* buffer, int capacity) : url(buffer), capacity(capacity), fitted(TRUE)
+{
+    url[0] = '\0';
+    scratch[0] = '\0';
+}
+
+CUrlBuilder::~CUrlBuilder()
+{
+    SecureZeroMemory(scratch, sizeof(scratch));
+}
+
+void CUrlBuilder::Append(const char* text)
+{
+    fitted = BoundedAppendA(url, capacity, text) && fitted;
+}
+
+void CUrlBuilder::AppendUnsigned(DWORD value)
+{
+    char text[kNumberChars];
+    wsprintfA(text, "%u", value);
+    Append(text);
+}
+
+void CUrlBuilder::AppendSigned(int value)
+{
+    char text[kNumberChars];
+    wsprintfA(text, "%d", value);
+    Append(text);
+}
+
+void CUrlBuilder::AppendEncoded(const char* text, int encodedCapacity)
+{
+    char encoded[kEncodedHostNameChars];
+    fitted = EncodeUrlComponent(text, encoded, encodedCapacity) && fitted;
+    Append(encoded);
+}
+
+void CUrlBuilder::AppendScrambled(const char* plain)
+{
+    // The scrambled text is the password to anyone who holds the key table.
+    ScrambleText(plain, scratch);
+    Append(scratch);
+    SecureZeroMemory(scratch, sizeof(scratch));
+}
 
 BOOL EncodeUrlComponent(const char* text, char* output, int capacity)
 {

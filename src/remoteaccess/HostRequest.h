@@ -2,6 +2,7 @@
 // The host-unregistration request to the remote-access web service: the
 // site address as the service expects it and the two forms of the URL.
 #include <windows.h>
+#include "remoteaccess/RaScrambler.h"
 
 // Capacities, terminator included. The site id is at most 62 bytes of ANSI
 // text, which encode to at most 186 characters.
@@ -21,6 +22,32 @@ BOOL EncodeUrlComponent(const char* text, char* output, int capacity);
 // whose first label L ends before position 128 gets "/" + L appended.
 // FALSE when the result does not fit in capacity.
 BOOL PrepareSiteAddress(const char* siteUrl, char* address, int capacity);
+
+// Appends the parts of a URL to a caller's buffer and keeps track of whether
+// everything so far fitted. A scrambled part passes through the builder's
+// scratch buffer, which is wiped as soon as the part is appended.
+class CUrlBuilder {
+public:
+    CUrlBuilder(char* buffer, int capacity);
+    ~CUrlBuilder();
+    void Append(const char* text);
+    void AppendUnsigned(DWORD value);
+    void AppendSigned(int value);
+    // encodedCapacity is at most kEncodedHostNameChars.
+    void AppendEncoded(const char* text, int encodedCapacity);
+    void AppendScrambled(const char* plain);
+    BOOL Fitted() const { return fitted; }
+    // The scratch buffer of the scrambled parts (kScrambledBufferChars bytes).
+    const char* Scratch() const { return scratch; }
+
+private:
+    CUrlBuilder(const CUrlBuilder&);
+    CUrlBuilder& operator=(const CUrlBuilder&);
+    char* url;
+    int capacity;
+    BOOL fitted;
+    char scratch[kScrambledBufferChars];
+};
 
 // What goes into the request.
 struct HostRequestParts {

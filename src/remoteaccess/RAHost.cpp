@@ -11,8 +11,7 @@ CRAHost::CRAHost()
       pendingOperation(HostOpNone),
       statusRecords(NULL),
       statusCount(0),
-      siteSchemeSecure(FALSE),
-      statusLogWritable(FALSE)
+      siteSchemeSecure(FALSE)
 {
     siteUrl[0] = '\0';
     siteId[0] = '\0';
@@ -34,17 +33,17 @@ CRAHost::~CRAHost()
 void CRAHost::LoadStatusLog()
 {
     statusCount = 0;
-    statusLogWritable = FALSE;
     statusRecords = AllocateStatusRecords();
     // Without the memory the log is neither loaded nor written this run.
     if (statusRecords)
-        statusLogWritable = ReadStatusLogFile(kStatusLogFileName, statusRecords, &statusCount);
+        statusLog.Load(kStatusLogFileName, statusRecords, &statusCount);
 }
 
 void CRAHost::SaveStatusLog()
 {
-    if (statusRecords && statusLogWritable)
-        WriteStatusLogFile(kStatusLogFileName, statusRecords, statusCount);
+    if (statusRecords)
+        statusLog.Save(statusRecords, statusCount);
+    statusLog.Close();
 }
 
 void OnHostResponse(CUrlRequest* request, DWORD value, BYTE* data)

@@ -32,7 +32,8 @@ public:
     // was sent, answered or not. Sends nothing without a host number, a site
     // address or (first form) a site id and host name.
     void UnregisterHost();
-    // Stops the request manager, releases WinInet and writes the status log back.
+    // Stops the request manager, releases WinInet, writes the status log back
+    // and lets it go.
     void CleanupHost();
 
     void LoadStatusLog();
@@ -51,13 +52,12 @@ public:
     int pendingOperation;                 // a HostOperation
     StatusRecord* statusRecords;          // kStatusRecordCapacity records, or NULL
     DWORD statusCount;
+    CStatusLogFile statusLog;             // held from LoadStatusLog to SaveStatusLog
 
     // The stored site address named the "https://" scheme: the request goes
     // over TLS whatever "SupportSSL" says, so that the passwords and the
     // token never travel in the clear.
     BOOL siteSchemeSecure;
-    // The status log may be written back (it was absent or well formed).
-    BOOL statusLogWritable;
 
 private:
     CRAHost(const CRAHost&);

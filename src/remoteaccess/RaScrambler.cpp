@@ -59,13 +59,13 @@ int UnscrambleText(const char* scrambled, char* output, int capacity)
     int length = lstrlenA(scrambled);
     if (length < 2 * kHeaderBytes)
         return 0;
-    int index = static_cast<int>(ParsePair(scrambled, 2));
+    // "%X" accepts a sign, so "-F" reads as 0xFFFFFFF1: the modulo of that
+    // unsigned value keeps the index inside the table (a signed one stays negative).
+    int index = static_cast<int>(ParsePair(scrambled, 2) % kRaKeyTableLength);
     unsigned int selector = ParsePair(scrambled + 2, 2);
     int position = 2 * kHeaderBytes + 2 * static_cast<int>(selector & 3);
     if (position >= length)
         return 0;
-    // "%X" accepts a sign, so "-1" reads as 0xFFFFFFFF: keep the index inside the table.
-    index %= kRaKeyTableLength;
     int count = 0;
     int written = 0;
     while (position < length && count < capacity - 1) {

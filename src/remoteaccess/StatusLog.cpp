@@ -1,7 +1,10 @@
 #include "remoteaccess/StatusLog.h"
-#include "util/Owners.h"
+#include <shlwapi.h>
+#include "filesystem/PathGuards.h"
+#include "util/BoundedText.h"
+#include "util/RemovalLog.h"
 
-const char kStatusLogFileName[] = "xstatus.log";
+const wchar_t kStatusLogFileName[] = L"xstatus.log";
 
 namespace {
 
@@ -19,9 +22,37 @@ BOOL WriteExactly(HANDLE file, const void* buffer, DWORD bytes)
     return WriteFile(file, buffer, bytes, &written, NULL) && written == bytes;
 }
 
+BOOL SeekTo(HANDLE file, LONGLONG offset, DWORD method)
+{
+    LARGE_INTEGER distance;
+    distance.QuadPart = offset;
+    return SetFilePointerEx(file, distance, NULL, method);
+}
+
 BOOL IsEmptyRecord(const StatusRecord& record)
 {
     return record.bytes[0] == 0 && record.bytes[1] == 0;
+}
+
+// 1 when path or one of the folders it passes through (below its root) is a link.
+BOOL PathPassesLink(const wchar_t* path)
+{
+    wchar_t prefix[MAX_PATH];
+    if (!BoundedCopy(prefix, MAX_PATH, path))
+        return TRUE;
+    const wchar_t* afterRoot = PathSkipRootW(prefix);
+    if (!afterRoot)
+        return TRUE;
+    for (wchar_t* p = prefix + (afterRoot - prefix); *p; ++p) {
+        if (*p != L'\\')
+            continue;
+        *p = L'\0';
+        BOOL link = PathIsLink(prefix);
+        *p = L'\\';
+        if (link)
+            return TRUE;
+    }
+    return *afterRoot && PathIsLink(prefix);
 }
 
 } // namespace
@@ -38,47 +69,149 @@ void FreeStatusRecords(StatusRecord* records)
         HeapFree(GetProcessHeap(), 0, records);
 }
 
-BOOL ReadStatusLogFile(const char* fileName, StatusRecord* records, DWORD* count)
+const wchar_t* StatusLogRefusal(const StatusLogFacts& facts)
+{
+    if (facts.reachedThroughLink || CountsAsLink(facts.attributes, facts.tagKnown, facts.tag))
+        return L"status log: a link";
+    if (facts.attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return L"status log: not a file";
+    // Writing would change the other names' file as well.
+    if (facts.links != 1)
+        return L"status log: has other hard links";
+    if (!facts.countRead || facts.size != kCountBytes + static_cast<ULONGLONG>(facts.storedCount) * kStatusRecordBytes)
+        return L"status log: not the agent's log";
+    return NULL;
+}
+
+CStatusLogFile::CStatusLogFile() : writable(FALSE), createOnSave(FALSE)
+{
+    path[0] = L'\0';
+}
+
+void CStatusLogFile::Refuse(const wchar_t* rule)
+{
+    LogRemoval(ActionKept, KindFile, path[0] ? path : kStatusLogFileName, rule);
+    Close();
+}
+
+void CStatusLogFile::Close()
+{
+    file.Close();
+    folder.Close();
+    writable = FALSE;
+    createOnSave = FALSE;
+}
+
+BOOL CStatusLogFile::Load(const wchar_t* fileName, StatusRecord* records, DWORD* count)
 {
     *count = 0;
-    CHandleOwner file(CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, NULL));
+    Close();
+    path[0] = L'\0';
+    DWORD length = GetFullPathNameW(fileName, MAX_PATH, path, NULL);
+    if (length == 0 || length >= MAX_PATH) {
+        path[0] = L'\0';
+        Refuse(L"status log: path too long");
+        return FALSE;
+    }
+    // Held without FILE_SHARE_DELETE from here to Close: nobody can rename
+    // the folder, so none can put a link in its place.
+    wchar_t folderPath[MAX_PATH];
+    BoundedCopy(folderPath, MAX_PATH, path);
+    PathRemoveFileSpecW(folderPath);
+    if (!folder.Open(folderPath)) {
+        LogRemovalFailure(KindFile, path, GetLastError());
+        Close();
+        return FALSE;
+    }
+    if (folder.Kind(folderPath) != HeldFolder || PathPassesLink(folderPath)) {
+        Refuse(L"status log: reached through a link");
+        return FALSE;
+    }
+
+    // The entry itself is opened, never what a link points to; nobody may
+    // write, rename or delete it while it is held.
+    file.Reset(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, NULL));
     if (!file.IsValid()) {
         DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND;
+        if (error != ERROR_FILE_NOT_FOUND) {
+            LogRemovalFailure(KindFile, path, error);
+            Close();
+            return FALSE;
+        }
+        writable = TRUE;
+        createOnSave = TRUE;
+        return TRUE;
     }
-    LARGE_INTEGER size;
-    DWORD stored = 0;
-    if (!GetFileSizeEx(file.Get(), &size) || !ReadExactly(file.Get(), &stored, kCountBytes))
+
+    StatusLogFacts facts;
+    ZeroMemory(&facts, sizeof(facts));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file.Get(), &information)) {
+        LogRemovalFailure(KindFile, path, GetLastError());
+        Close();
         return FALSE;
-    // A file of another size is not the agent's log (or not one we understand): never overwrite it.
-    if (size.QuadPart != kCountBytes + static_cast<LONGLONG>(stored) * kStatusRecordBytes)
-        return FALSE;
-    if (stored > kStatusRecordCapacity) {
-        LARGE_INTEGER skip;
-        skip.QuadPart = static_cast<LONGLONG>(stored - kStatusRecordCapacity) * kStatusRecordBytes;
-        if (!SetFilePointerEx(file.Get(), skip, NULL, FILE_CURRENT))
-            return TRUE;
     }
+    facts.attributes = information.dwFileAttributes;
+    facts.links = information.nNumberOfLinks;
+    facts.size = (static_cast<ULONGLONG>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    DWORD tagAttributes = 0;
+    facts.tagKnown = ReadAttributeTag(file.Get(), &tagAttributes, &facts.tag);
+    if (facts.tagKnown)
+        facts.attributes |= tagAttributes;
+    // Under Wine a handle opened on a folder link made on the host follows
+    // it, while the path still shows the reparse point.
+    facts.reachedThroughLink = PathIsLink(path);
+    facts.countRead = ReadExactly(file.Get(), &facts.storedCount, kCountBytes);
+    const wchar_t* refusal = StatusLogRefusal(facts);
+    if (refusal) {
+        Refuse(refusal);
+        return FALSE;
+    }
+
+    writable = TRUE;
+    DWORD stored = facts.storedCount;
+    if (stored > kStatusRecordCapacity
+        && !SeekTo(file.Get(), static_cast<LONGLONG>(stored - kStatusRecordCapacity) * kStatusRecordBytes,
+                   FILE_CURRENT))
+        return TRUE;
     while (*count < kStatusRecordCapacity && *count < stored
            && ReadExactly(file.Get(), &records[*count], kStatusRecordBytes))
         ++*count;
     return TRUE;
 }
 
-void WriteStatusLogFile(const char* fileName, const StatusRecord* records, DWORD count)
+void CStatusLogFile::Save(const StatusRecord* records, DWORD count)
 {
-    CHandleOwner file(CreateFileA(fileName, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
-    if (!file.IsValid())
+    if (!writable)
         return;
+    if (createOnSave) {
+        // CREATE_NEW fails on any entry of that name, a link (even one that
+        // points nowhere) included: a new file or nothing.
+        file.Reset(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, NULL));
+        if (!file.IsValid()) {
+            DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+                Refuse(L"status log: appeared during the removal");
+            else
+                LogRemovalFailure(KindFile, path, error);
+            Close();
+            return;
+        }
+        createOnSave = FALSE;
+    }
+    HANDLE handle = file.Get();
     DWORD written = 0;
-    if (!WriteExactly(file.Get(), &written, kCountBytes))
+    if (!SeekTo(handle, 0, FILE_BEGIN) || !WriteExactly(handle, &written, kCountBytes))
         return;
     for (DWORD i = 0; i < count && i < kStatusRecordCapacity && !IsEmptyRecord(records[i]); ++i) {
-        if (!WriteExactly(file.Get(), &records[i], kStatusRecordBytes))
+        if (!WriteExactly(handle, &records[i], kStatusRecordBytes))
             break;
         ++written;
     }
-    if (SetFilePointer(file.Get(), 0, NULL, FILE_BEGIN) == 0)
-        WriteExactly(file.Get(), &written, kCountBytes);
+    // The log may have held more records than are written back.
+    SetEndOfFile(handle);
+    if (SeekTo(handle, 0, FILE_BEGIN))
+        WriteExactly(handle, &written, kCountBytes);
 }

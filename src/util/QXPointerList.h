@@ -2,7 +2,14 @@
 // A FIFO list of pointers, not synchronised: its owners lock around it. It
 // owns its nodes, never the items.
 #include <windows.h>
-#include <new>
+
+// The allocation of list nodes, from the process heap. A test may replace it
+// (to make it fail) with a function that returns NULL or a block of the
+// process heap; NULL puts the heap back. Returns the allocation used until now.
+typedef void* (*PointerListAllocFn)(SIZE_T bytes);
+PointerListAllocFn ReplacePointerListAllocator(PointerListAllocFn allocate);
+void* AllocatePointerListNode(SIZE_T bytes);
+void FreePointerListNode(void* node);
 
 class CQXPointerList {
 public:
@@ -16,7 +23,7 @@ public:
     // FALSE when no node can be allocated (the item is not listed).
     BOOL PushBack(void* item)
     {
-        Node* node = new (std::nothrow) Node;
+        Node* node = static_cast<Node*>(AllocatePointerListNode(sizeof(Node)));
         if (!node)
             return FALSE;
         node->item = item;
@@ -39,7 +46,7 @@ public:
         if (!head)
             tail = NULL;
         void* item = node->item;
-        delete node;
+        FreePointerListNode(node);
         return item;
     }
 

@@ -15,8 +15,9 @@ int CQXSyncQueue::Push(void* item)
 {
     {
         CQXLock guard(lock);
+        // Not listed, so nothing is announced and no Pop waits for it.
         if (!entries.PushBack(item))
-            return 1;  // nothing announced, so no Pop waits for it
+            return 0;
         ++count;
     }
     // Announced only after the lock is left, so a woken consumer never waits on it.

@@ -11,7 +11,8 @@ public:
     CQXSyncQueue();
     virtual ~CQXSyncQueue();
 
-    // Appends item at the back. Always 1.
+    // Appends item at the back. 1, or 0 when no list node can be allocated
+    // (the item is not queued and stays the caller's).
     int Push(void* item);
 
     // Waits for an item (and, when extraHandle is given, for that handle too,

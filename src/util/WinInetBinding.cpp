@@ -35,6 +35,8 @@ const EntryPointName kEntryPoints[] = {
 };
 #undef QX_ENTRY
 
+EntryPointLookupFn g_lookUpEntryPoint = GetProcAddress;
+
 BOOL Missing()
 {
     SetLastError(ERROR_PROC_NOT_FOUND);
@@ -85,8 +87,15 @@ void BindWinInet()
     g_WinInet.module = module;
     g_WinInet.loadedByUs = loadedByUs;
     for (size_t i = 0; i < sizeof(kEntryPoints) / sizeof(kEntryPoints[0]); ++i)
-        g_WinInet.*kEntryPoints[i].member = GetProcAddress(module, kEntryPoints[i].name);
+        g_WinInet.*kEntryPoints[i].member = g_lookUpEntryPoint(module, kEntryPoints[i].name);
     ApplyRaProxySetting();
+}
+
+EntryPointLookupFn ReplaceWinInetEntryPointLookup(EntryPointLookupFn lookup)
+{
+    EntryPointLookupFn previous = g_lookUpEntryPoint;
+    g_lookUpEntryPoint = lookup ? lookup : GetProcAddress;
+    return previous;
 }
 
 void UnbindWinInet()

@@ -32,6 +32,12 @@ extern WinInetApi g_WinInet;
 // setting to the process. Returns at once when already bound.
 void BindWinInet();
 
+// How BindWinInet looks up each entry point in the library: GetProcAddress
+// unless replaced (a test puts a recorder in place of an entry point); NULL
+// puts GetProcAddress back. Returns the lookup used until now.
+typedef FARPROC (WINAPI* EntryPointLookupFn)(HMODULE module, LPCSTR name);
+EntryPointLookupFn ReplaceWinInetEntryPointLookup(EntryPointLookupFn lookup);
+
 // Frees the library when this program loaded it (after a 300 ms pause that
 // lets its own threads settle) and forgets the module and every entry point.
 // A library that was in the process before is only forgotten.

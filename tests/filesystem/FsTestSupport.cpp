@@ -248,6 +248,24 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target)
     return WaitUntil([&link]() { return IsReparsePoint(link); }, 10000);
 }
 
+bool MakeHostFileLink(const std::wstring& link, const std::wstring& target)
+{
+    std::string hostLink = HostPath(link);
+    std::string hostTarget = HostPath(target);
+    if (hostLink.empty() || hostTarget.empty() || !FileExists(target))
+        return false;
+    if (!StartHostCommand(L"/bin/ln", "-s " + Quoted(hostTarget) + " " + Quoted(hostLink)))
+        return false;
+    return WaitUntil([&link]() { return FileExists(link); }, 10000);
+}
+
+void RemoveHostFileLink(const std::wstring& link)
+{
+    std::string hostLink = HostPath(link);
+    if (!hostLink.empty() && StartHostCommand(L"/bin/rm", "-f " + Quoted(hostLink)))
+        WaitUntil([&link]() { return !FileExists(link); }, 10000);
+}
+
 void RemoveFolderLink(const std::wstring& link)
 {
     if (!IsReparsePoint(link))

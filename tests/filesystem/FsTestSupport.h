@@ -46,6 +46,13 @@ private:
 // under Wine: RemoveFolderLink removes it from the host side again.
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
 void RemoveFolderLink(const std::wstring& link);
+// The same for a file, under Wine only (false elsewhere). Wine shows a host
+// link to a file as that file (0x20, one link) and a link to a missing file
+// not at all: target must exist while the link is made (it may be deleted
+// afterwards, leaving the link pointing nowhere), and again when the link is
+// removed, which is waited for until the link is gone.
+bool MakeHostFileLink(const std::wstring& link, const std::wstring& target);
+void RemoveHostFileLink(const std::wstring& link);
 
 // What one run of fsprobe printed.
 struct ProbeRun {

@@ -2,6 +2,7 @@
 // Machine state for the agent helpers' tests: the agent's driver service
 // name, and a recording stand-in for the system's "net" command.
 #include <windows.h>
+#include <functional>
 #include <string>
 #include "TestSupport.h"
 
@@ -40,5 +41,8 @@ private:
 };
 
 bool EqualsIgnoreCase(const std::wstring& a, const std::wstring& b);
+
+// What the removal log says of what run does, the log written to logFile.
+std::string RemovalLogDuring(const std::wstring& logFile, const std::function<void()>& run);
 
 } // namespace agenttest

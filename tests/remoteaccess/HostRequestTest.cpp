@@ -165,4 +165,23 @@ TEST(BuildUnregisterUrl, EndsAtWhiteSpaceAndIsNeverSentCut)
     EXPECT_STREQ("", url);
 }
 
+// A scrambled password is the password to anyone who holds the key table: the
+// builder's scratch copy is wiped once it is in the URL, also when it did not fit.
+TEST(CUrlBuilder, LeavesNoCopyOfAScrambledPart)
+{
+    char scrambled[kScrambledBufferChars];
+    ScrambleText("site pw", scrambled);
+    for (int capacity : {kHostUrlChars, 8}) {
+        std::string url(capacity, 'X');
+        CUrlBuilder builder(&url[0], capacity);
+        builder.Append("&WPW=");
+        builder.AppendScrambled("site pw");
+        EXPECT_EQ(capacity == kHostUrlChars, builder.Fitted() != FALSE);
+        if (builder.Fitted())
+            EXPECT_EQ(std::string("&WPW=") + scrambled, url.c_str());
+        EXPECT_EQ(std::string(kScrambledBufferChars, '\0'), std::string(builder.Scratch(), kScrambledBufferChars))
+            << capacity;
+    }
+}
+
 } // namespace

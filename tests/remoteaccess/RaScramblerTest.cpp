@@ -1,6 +1,8 @@
 // The scrambled text of the remote-access store, checked against the test
 // side's own reading and writing of the format with the shared key table.
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string>
 #include "RigScrambledText.h"
 #include "remoteaccess/RaScrambler.h"
@@ -60,6 +62,45 @@ TEST(ScrambleText, WritesTheFormatTheServiceReads)
     }
 }
 
+// What the agent and the web service compute for plain from the settings file
+// alone: the C runtime's own generator (srand with the file's seed, then
+// rand) gives the start index and the filler count (the first number), the
+// selector's high bits (the second) and one filler byte per further number;
+// the text follows, XOR the file's key table from the start index, as far as
+// the 254 bytes allow.
+std::string ScrambledFromTheSettingsFile(const std::string& plain)
+{
+    srand(rig::RaScrambleSeed());
+    int first = rand();
+    int fillers = first & 3;
+    int selector = (rand() & 252) | fillers;
+    char header[16];
+    snprintf(header, sizeof(header), "%02x%02x", first & 255, selector);
+    std::string text(header);
+    for (int i = 0; i < fillers; ++i) {
+        snprintf(header, sizeof(header), "%02x", rand() & 255);
+        text += header;
+    }
+    return text + rig::ScrambleForTest(plain.substr(0, 252 - fillers), first & 255, 0).substr(4);
+}
+
+// The longest text that is scrambled whole.
+size_t ScrambledCapacity()
+{
+    srand(rig::RaScrambleSeed());
+    return 252 - (rand() & 3);
+}
+
+// Pinned to the settings file: another generator (or other constants) gives
+// texts that the agent and the web service read as other passwords.
+TEST(ScrambleText, GivesWhatTheSettingsFileDetermines)
+{
+    const std::string plains[] = {"", "p", "Host pw 15chars", std::string(ScrambledCapacity(), 'c'),
+                                  std::string(300, 'o')};
+    for (const std::string& plain : plains)
+        EXPECT_EQ(ScrambledFromTheSettingsFile(plain), Scramble(plain)) << plain.size();
+}
+
 TEST(ScrambleText, KeepsToItsCapacity)
 {
     std::string plain;
@@ -99,6 +140,15 @@ std::string Repeat(const std::string& text, int times)
     return result;
 }
 
+// A text whose start index is written with a sign, which "%X" accepts:
+// "-F" reads as 0xFFFFFFF1, and the running index starts at that value
+// modulo the table's length, inside the table.
+std::string SignedStartIndex(const std::string& plain)
+{
+    const unsigned int start = 0xFFFFFFF1u % kRaKeyTableLength;
+    return "-F00" + rig::ScrambleForTest(plain, static_cast<int>(start), 0).substr(4);
+}
+
 // The character that a pair which does not parse (0) stands for at index i.
 std::string TableAt(int index)
 {
@@ -123,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "0123456789abcde"},
         UnscrambleCase{"CapacityOne", rig::ScrambleForTest("abc", 9, 1), 1, 0, ""},
         UnscrambleCase{"UnparsablePairIsZero", "0000" "zz", 16, 1, TableAt(0)},
+        UnscrambleCase{"SignedStartIndexStaysInTheTable", SignedStartIndex("ng!"), 16, 3, "ng!"},
         UnscrambleCase{"LastSingleDigitParsedAlone",
                        rig::ScrambleForTest("ab", 7, 0) + "4", 16, 3,
                        std::string("ab") + static_cast<char>(4 ^ g_raKeyTable[9])},

@@ -29,6 +29,11 @@ const std::string& RaKeyTable()
     return table;
 }
 
+unsigned RaScrambleSeed()
+{
+    return QX_RA_SCRAMBLE_SEED;
+}
+
 std::string ScrambleForTest(const std::string& plain, int start, int fillers, int selectorBits)
 {
     const std::string& table = RaKeyTable();

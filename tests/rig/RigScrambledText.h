@@ -11,6 +11,9 @@ namespace rig {
 // The key table (992 characters), from the same settings file the program embeds.
 const std::string& RaKeyTable();
 
+// The fixed seed of the scrambler's generator, from the same settings file.
+unsigned RaScrambleSeed();
+
 // Scrambles plain with the given start index (0-255), filler count (0-3)
 // and selector bits (the high six bits of byte 1).
 std::string ScrambleForTest(const std::string& plain, int start, int fillers, int selectorBits = 0);

@@ -28,6 +28,26 @@ TEST(QXSyncQueue, PopWithSignalledExtraHandleLeavesTheItemsForALaterPop)
     CloseHandle(stop);
 }
 
+void* NoListNode(SIZE_T)
+{
+    return NULL;
+}
+
+// Without a list node the item is not queued: Push says so, and nothing is
+// announced for it (the next item pushed is the next taken).
+TEST(QXSyncQueue, APushWithoutAListNodeFails)
+{
+    CQXSyncQueue queue;
+    PointerListAllocFn heap = ReplacePointerListAllocator(NoListNode);
+    int pushed = queue.Push(&items[2]);
+    ReplacePointerListAllocator(heap);
+    EXPECT_EQ(0, pushed);
+    EXPECT_EQ(0, queue.Count());
+    EXPECT_EQ(1, queue.Push(&items[3]));
+    EXPECT_EQ(&items[3], queue.Pop(NULL));
+    EXPECT_EQ(0, queue.Count());
+}
+
 struct ProducerArgs {
     CQXSyncQueue* queue;
     int first;

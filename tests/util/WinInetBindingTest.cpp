@@ -108,4 +108,31 @@ TEST(WinInetBinding, TheConfiguredProxyIsSetProcessWide)
     UnbindWinInet();
 }
 
+FARPROC WINAPI LookUpWithOptionRecorder(HMODULE module, LPCSTR name)
+{
+    if (strcmp(name, "InternetSetOptionA") == 0)
+        return reinterpret_cast<FARPROC>(RecordSetOption);
+    return GetProcAddress(module, name);
+}
+
+// Binding applies the proxy of the agent's store by itself, so that a machine
+// whose proxy is set there alone sends the request through it. Wine ignores
+// the process-wide option, so what is checked is the call the binding makes.
+TEST(WinInetBinding, BindingSetsTheStoresProxy)
+{
+    qxtest::UrlSettings settings;
+    settings.proxyConfigured = true;
+    settings.proxyServer = "127.0.0.9:8080";
+    UnbindWinInet();
+    proxyCall = ProxyOptionCall();
+    EntryPointLookupFn previous = ReplaceWinInetEntryPointLookup(LookUpWithOptionRecorder);
+    BindWinInet();
+    ReplaceWinInetEntryPointLookup(previous);
+    ASSERT_EQ(1, proxyCall.calls);
+    EXPECT_EQ(NULL, proxyCall.handle);
+    EXPECT_EQ(static_cast<DWORD>(INTERNET_OPTION_PROXY), proxyCall.option);
+    EXPECT_EQ("127.0.0.9:8080", proxyCall.server);
+    UnbindWinInet();
+}
+
 }  // namespace

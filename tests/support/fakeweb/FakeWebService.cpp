@@ -75,7 +75,7 @@ FakeWebService::FakeWebService(const std::string& name, const FakeWebOptions& op
     line << Quote(TestBinFile(L"fakeweb.py")) << L" --name " << base << L" --address " << Widen(options.address)
          << L" --mode " << Widen(options.mode) << L" --status " << options.status << L" --size " << options.size
          << L" --proxy-port " << options.proxyPort << L" --max-seconds " << options.maxSeconds
-         << L" --max-requests " << options.maxRequests;
+         << L" --max-requests " << options.maxRequests << L" --delay-ms " << options.delayMs;
     if (!options.body.empty())
         line << L" --body " << Quote(Widen(options.body));
     if (options.tls)

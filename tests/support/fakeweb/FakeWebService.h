@@ -26,19 +26,20 @@ namespace qxtest {
 
 struct FakeWebOptions {
     std::string address;          // 127.0.0.x
-    std::string mode;             // ok, empty, status, auth, hang, garbage, cutheaders, big, proxy (see fakeweb.py)
+    std::string mode;             // ok, slow, empty, status, auth, hang, garbage, cutheaders, big, proxy (see fakeweb.py)
     std::string body;             // ok and status: the answer's body ("OK" when empty)
     int status;                   // status: the status code
     int size;                     // big: body size in bytes
     bool tls;                     // also listen on 443 with the test CA's certificate
     bool http;                    // listen on 80
     int proxyPort;                // proxy: the port it listens on
+    int delayMs;                  // slow: how long it waits before it answers
     int maxSeconds;               // the service ends after this time at the latest
     int maxRequests;              // ... or after this many requests
 
     FakeWebOptions(const std::string& listenAddress, const std::string& answerMode)
         : address(listenAddress), mode(answerMode), status(200), size(300000), tls(false), http(true),
-          proxyPort(8080), maxSeconds(120), maxRequests(20) {}
+          proxyPort(8080), delayMs(0), maxSeconds(120), maxRequests(20) {}
 };
 
 struct FakeWebRequest {

@@ -21,6 +21,7 @@ DER form (fakeweb-ca/ca.der) is what the test imports into the prefix.
 
 Modes (what every request gets):
     ok        200 with --body (default "OK")
+    slow      the same, --delay-ms after the request was read
     empty     200 with no body
     status    --status with --body
     auth      401 with a WWW-Authenticate challenge
@@ -61,6 +62,7 @@ def parse_args():
     p.add_argument("--tls", action="store_true")
     p.add_argument("--tls-port", type=int, default=443)
     p.add_argument("--proxy-port", type=int, default=0)
+    p.add_argument("--delay-ms", type=int, default=0)
     p.add_argument("--max-seconds", type=float, default=120)
     p.add_argument("--max-requests", type=int, default=20)
     return p.parse_args()
@@ -181,7 +183,10 @@ class Service:
                 self.answer(conn, 200, "OK", self.args.body.encode("latin-1"))
             return
         self.write_record(port, tls, method, target, version, headers, body)
-        if mode == "ok":
+        if mode == "slow":
+            # Bounded by the service's own end as well.
+            self.ending.wait(self.args.delay_ms / 1000.0)
+        if mode in ("ok", "slow"):
             self.answer(conn, 200, "OK", self.args.body.encode("latin-1"))
         elif mode == "empty":
             self.answer(conn, 200, "OK", b"")
