@@ -4,6 +4,7 @@
 #include "filesystem/PathGuards.h"
 #include "shell/Platform.h"
 #include "shell/UninstallEntry.h"
+#include "suitedata/BrandWord.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/SystemFolder.h"
@@ -178,6 +179,17 @@ BOOL JoinLocation(wchar_t* dst, int capacity, const wchar_t* location, const wch
     if (!fitted)
         dst[0] = L'\0';
     return fitted;
+}
+
+BOOL IsSuitePath(const wchar_t* path, BrandPlace place)
+{
+    if (!IsFullPathLocation(path) || !ResolvedPathContains(path, L"ZENQO"))
+        return FALSE;
+    wchar_t resolved[MAX_PATH];
+    DWORD length = GetFullPathNameW(path, MAX_PATH, resolved, NULL);
+    if (length == 0 || length >= MAX_PATH || HasDotComponent(resolved))
+        return FALSE;
+    return place == BrandInPath ? PathHoldsBrandWord(resolved) : FolderAbovePathHoldsBrandWord(resolved);
 }
 
 BOOL IsReachedThroughLink(const wchar_t* folder)
