@@ -8,6 +8,7 @@
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/SystemFolder.h"
+#include "util/TickSource.h"
 #include "wizard/UnInstallDlg.h"
 #include <shlwapi.h>
 #include <wchar.h>
@@ -401,10 +402,10 @@ void RemoveProfileMozillaPlugins(CUnInstallDlg* dlg)
     // Nothing found in a profile is ever run: any signed-in user owns the
     // plug-in folder of a profile, whatever owner its files show.
     CNoLoadScope noLoad;
-    DWORD start = GetTickCount();
+    DWORD start = ReadTickCount();
     do {
         wchar_t plugins[kPathChars];
         if (IsProfileEntry(entry) && ProfilePluginFolder(root, entry.cFileName, plugins))
             RemoveComponentFiles(dlg, plugins);
-    } while (GetTickCount() - start <= kListingWindowMs && FindNextFileW(find.Get(), &entry));
+    } while (ReadTickCount() - start <= kListingWindowMs && FindNextFileW(find.Get(), &entry));
 }

@@ -10,6 +10,7 @@
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
+#include "util/TickSource.h"
 #include "wizard/SuiteSnapshot.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
@@ -308,7 +309,9 @@ void RemoveStartupShortcuts9x(CUnInstallDlg* dlg)
 
     wchar_t windows[kPathChars];
     UINT length = GetWindowsDirectoryW(windows, kPathChars);
-    if (length == 0 || length >= static_cast<UINT>(kPathChars))
+    wchar_t profilesFolder[kPathChars];
+    if (length == 0 || length >= static_cast<UINT>(kPathChars)
+        || !JoinPath(profilesFolder, kPathChars, windows, L"Profiles"))
         return;
     CRegKey profiles;
     const wchar_t kProfileList[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList";
@@ -317,8 +320,12 @@ void RemoveStartupShortcuts9x(CUnInstallDlg* dlg)
         && RegOpenKey64View(KEY_ENUMERATE_SUB_KEYS, HKEY_LOCAL_MACHINE, kProfileList, profiles.Receive())
                != ERROR_SUCCESS)
         return;
-    DWORD start = GetTickCount();
-    for (DWORD index = 0; GetTickCount() - start <= kProfileWindowMs; ++index) {
+    DWORD start = ReadTickCount();
+    for (DWORD index = 0;; ++index) {
+        if (ReadTickCount() - start > kProfileWindowMs) {
+            LogRemoval(ActionKept, KindFolder, profilesFolder, L"time window ran out");
+            break;
+        }
         wchar_t profile[kProfileNameChars];
         LONG result = RegEnumKeyW(profiles.Get(), index, profile, kProfileNameChars);
         if (result == ERROR_MORE_DATA)
@@ -326,8 +333,7 @@ void RemoveStartupShortcuts9x(CUnInstallDlg* dlg)
         if (result != ERROR_SUCCESS)
             break;
         wchar_t path[kPathChars];
-        BOOL fitted = JoinPath(path, kPathChars, windows, L"Profiles");
-        fitted = fitted && BoundedAppend(path, kPathChars, L"\\") && BoundedAppend(path, kPathChars, profile);
+        BOOL fitted = JoinPath(path, kPathChars, profilesFolder, profile);
         fitted = fitted && BoundedAppend(path, kPathChars, L"\\Start Menu\\Programs\\StartUp\\");
         fitted = fitted && BoundedAppend(path, kPathChars, shortcut);
         if (fitted)

@@ -50,5 +50,6 @@ void RemoveSmtShortcuts(CUnInstallDlg* dlg);
 void RemoveAgentShortcuts(CUnInstallDlg* dlg);
 
 // The agent's Startup shortcut ("Roamlink Agent.LNK") of the default user and
-// of every profile below the Windows folder's "Profiles".
+// of every profile below the Windows folder's "Profiles", within a 20-second
+// window over the profiles.
 void RemoveStartupShortcuts9x(CUnInstallDlg* dlg);
