@@ -152,18 +152,20 @@ TEST_F(Lookups, ChromeFromItsUninstallEntryOrItsInstallFolders)
 
 struct UninstallStringCase {
     const char* label;
-    HKEY root;
-    const wchar_t* value;
+    const wchar_t* machine;     // the machine's entry (32-bit view), or NULL
+    const wchar_t* user;        // the user's entry, or NULL
     const wchar_t* expected;
 };
 
+// The machine's entry first, the user's only without it.
 const UninstallStringCase kUninstallStrings[] = {
-    {"Machine", HKEY_LOCAL_MACHINE, L"C:\\Program Files (x86)\\Zenqo\\qxcliun.exe", L"C:\\Program Files (x86)\\Zenqo"},
-    {"User", HKEY_CURRENT_USER, L"C:\\Users\\Zenqo\\qxcliun.exe /U", L"C:\\Users\\Zenqo"},
-    {"QuotedCommand", HKEY_LOCAL_MACHINE, L"\"C:\\Program Files (x86)\\Zenqo\\qxcliun.exe\"",
-     L"C:\\Program Files (x86)\\Zenqo"},
-    {"UnclosedQuote", HKEY_LOCAL_MACHINE, L"\"C:\\Zenqo\\qxcliun.exe", L""},
-    {"NoFolderPart", HKEY_LOCAL_MACHINE, L"qxcliun.exe", L""},
+    {"Machine", L"C:\\Program Files (x86)\\Zenqo\\qxcliun.exe", NULL, L"C:\\Program Files (x86)\\Zenqo"},
+    {"User", NULL, L"C:\\Users\\Zenqo\\qxcliun.exe /U", L"C:\\Users\\Zenqo"},
+    {"MachineBeforeUser", L"C:\\Machine\\Zenqo\\qxcliun.exe", L"C:\\User\\Zenqo\\qxcliun.exe",
+     L"C:\\Machine\\Zenqo"},
+    {"QuotedCommand", L"\"C:\\Program Files (x86)\\Zenqo\\qxcliun.exe\"", NULL, L"C:\\Program Files (x86)\\Zenqo"},
+    {"UnclosedQuote", L"\"C:\\Zenqo\\qxcliun.exe", NULL, L""},
+    {"NoFolderPart", L"qxcliun.exe", NULL, L""},
 };
 
 class MeetingClientFolder : public Lookups, public ::testing::WithParamInterface<UninstallStringCase> {};
@@ -171,8 +173,10 @@ class MeetingClientFolder : public Lookups, public ::testing::WithParamInterface
 TEST_P(MeetingClientFolder, IsTheFolderPartOfTheCommand)
 {
     const UninstallStringCase& c = GetParam();
-    SetRegString(c.root, kMeetingClient, L"UninstallString", c.value,
-                 c.root == HKEY_LOCAL_MACHINE ? KEY_WOW64_32KEY : 0);
+    if (c.machine)
+        SetRegString(HKEY_LOCAL_MACHINE, kMeetingClient, L"UninstallString", c.machine, KEY_WOW64_32KEY);
+    if (c.user)
+        SetRegString(HKEY_CURRENT_USER, kMeetingClient, L"UninstallString", c.user);
     FindMeetingClientFolder(dlg.get());
     EXPECT_EQ(std::wstring(c.expected), dlg->folderBuf1);
 }

@@ -133,6 +133,22 @@ TEST_F(FolderStages, StageThreeTakesTheInstallLocationsParentsWhenTheirPathsHold
         EXPECT_TRUE(PathExists(scratch / entry)) << entry;
 }
 
+// Stage 1's last step takes the suite's all-users menu folder once the
+// agent's shortcuts are gone from it, and only when nothing is left in it.
+TEST_F(FolderStages, StageOneRemovesTheAllUsersMenuFolderWhenEmpty)
+{
+    const std::wstring menu = ShellFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\Zenqo";
+    MakeTree(menu, {L"Zenqo Roamlink\\Roamlink Agent.lnk", L"Roamlink Agent.lnk"});
+    RemoveAgentFolders(dlg.get());
+    EXPECT_FALSE(FolderExists(menu));
+
+    MakeTree(menu, {L"Roamlink Agent.lnk", L"Connect\\Connect.lnk"});
+    RemoveAgentFolders(dlg.get());
+    EXPECT_TRUE(FileExists(menu + L"\\Connect\\Connect.lnk"));
+    EXPECT_FALSE(FileExists(menu + L"\\Roamlink Agent.lnk"));
+    RemoveTree(menu);
+}
+
 // The download cache's conflict folders hold every vendor's controls: there
 // only the suite's folder goes, and a conflict folder only once it is empty.
 // The cache's own brand folder is emptied, its nested brand folder kept.
