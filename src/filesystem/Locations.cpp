@@ -4,9 +4,11 @@
 #include "filesystem/PathGuards.h"
 #include "shell/Platform.h"
 #include "shell/UninstallEntry.h"
+#include "suitedata/BrandWord.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/SystemFolder.h"
+#include "util/TickSource.h"
 #include "wizard/UnInstallDlg.h"
 #include <shlwapi.h>
 #include <wchar.h>
@@ -178,6 +180,17 @@ BOOL JoinLocation(wchar_t* dst, int capacity, const wchar_t* location, const wch
     if (!fitted)
         dst[0] = L'\0';
     return fitted;
+}
+
+BOOL IsSuitePath(const wchar_t* path, BrandPlace place)
+{
+    if (!IsFullPathLocation(path) || !ResolvedPathContains(path, L"ZENQO"))
+        return FALSE;
+    wchar_t resolved[MAX_PATH];
+    DWORD length = GetFullPathNameW(path, MAX_PATH, resolved, NULL);
+    if (length == 0 || length >= MAX_PATH || HasDotComponent(resolved))
+        return FALSE;
+    return place == BrandInPath ? PathHoldsBrandWord(resolved) : FolderAbovePathHoldsBrandWord(resolved);
 }
 
 BOOL IsReachedThroughLink(const wchar_t* folder)
@@ -389,10 +402,10 @@ void RemoveProfileMozillaPlugins(CUnInstallDlg* dlg)
     // Nothing found in a profile is ever run: any signed-in user owns the
     // plug-in folder of a profile, whatever owner its files show.
     CNoLoadScope noLoad;
-    DWORD start = GetTickCount();
+    DWORD start = ReadTickCount();
     do {
         wchar_t plugins[kPathChars];
         if (IsProfileEntry(entry) && ProfilePluginFolder(root, entry.cFileName, plugins))
             RemoveComponentFiles(dlg, plugins);
-    } while (GetTickCount() - start <= kListingWindowMs && FindNextFileW(find.Get(), &entry));
+    } while (ReadTickCount() - start <= kListingWindowMs && FindNextFileW(find.Get(), &entry));
 }

@@ -68,6 +68,19 @@ BOOL JoinLocation(wchar_t* dst, int capacity, const wchar_t* location, const wch
 // TRUE for "X:\..." and "\\server\share..." paths.
 BOOL IsFullPathLocation(const wchar_t* path);
 
+// Where the brand word must stand in a path for the path to be the suite's.
+enum BrandPlace {
+    BrandInPath,        // in any component: a folder of the suite, or below one
+    BrandAbovePath,     // in a folder above the last component: below a folder of the suite
+};
+
+// 1 when path is a full path that passes the brand-word guard of the folder
+// walks (ResolvedPathContains) and, as the system resolves it, holds the
+// brand word as a word (NameHoldsBrandWord) where place says. A path that
+// cannot be resolved within MAX_PATH characters, or that still holds "." or
+// ".." components once resolved, never passes.
+BOOL IsSuitePath(const wchar_t* path, BrandPlace place);
+
 // TRUE when the folder itself, or a folder on the way to it from the first
 // one a user could have planted, is a link (PathIsLink), or the path cannot be tested.
 BOOL IsReachedThroughLink(const wchar_t* folder);

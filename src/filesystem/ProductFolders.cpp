@@ -4,6 +4,7 @@
 #include "filesystem/FolderTree.h"
 #include "filesystem/LoadScope.h"
 #include "filesystem/Locations.h"
+#include "filesystem/PathGuards.h"
 #include "filesystem/Shortcuts.h"
 #include "registry/ToolUninstallers.h"
 #include "remoteaccess/AgentComponents.h"
@@ -96,15 +97,29 @@ void RemoveConflictFolder(CUnInstallDlg* dlg, const wchar_t* cache, const wchar_
         LogRemoval(ActionKept, KindFolder, folder, L"holds other vendors' controls");
 }
 
-BOOL HoldsBrandWord(const wchar_t* text)
+// A path that a per-user value names (the user may have written anything
+// there): it goes only below a folder of the suite, now or not at all. A
+// folder goes only when it is empty.
+void DeleteNamedByUserValue(CUnInstallDlg* dlg, const wchar_t* path)
 {
-    return wcsstr(text, L"zenqo") || wcsstr(text, L"Zenqo");
-}
-
-BOOL LastComponentHoldsBrand(const wchar_t* path)
-{
-    const wchar_t* last = wcsrchr(path, L'\\');
-    return HoldsBrandWord(last ? last + 1 : path);
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    BOOL folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!IsSuitePath(path, BrandAbovePath)) {
+        LogRemoval(ActionKept, folder ? KindFolder : KindFile, path, L"not below a folder of the suite");
+        return;
+    }
+    if (!folder) {
+        DeleteFileWithoutQueue(dlg, path);
+        return;
+    }
+    if (PathIsLink(path))
+        LogRemoval(ActionKept, KindFolder, path, L"link");
+    else if (RemoveDirectoryW(path))
+        LogRemoval(ActionRemoved, KindFolder, path);
+    else
+        LogRemovalFailure(KindFolder, path, GetLastError());
 }
 
 // Stage 3's treatment of a location: its brand folder whole, then the
@@ -322,7 +337,7 @@ void RemoveRecorderPlaybackFiles(CUnInstallDlg* dlg)
     for (int i = 0; i < ArraySize(paths); ++i) {
         const SnapshotValue& value = *paths[i];
         if (value.read && BoundedLength(value.text, 2) > 1 && IsFullPathLocation(value.text))
-            DeleteInstalledFile(dlg, value.text);
+            DeleteNamedByUserValue(dlg, value.text);
     }
     RunMsiAuthorUninstaller();
     RunOLAuthorUninstaller();
@@ -336,16 +351,18 @@ void RemoveSuiteFolders(CUnInstallDlg* dlg)
         const InstallLocation* location = static_cast<const InstallLocation*>(dlg->installLocations.GetAt(i));
         wchar_t path[kSuiteFolderChars];
         if (!location || !location->path || !BoundedCopy(path, kSuiteFolderChars, location->path)
-            || !HoldsBrandWord(path))
+            || !IsSuitePath(path, BrandInPath) || !CutAtLastBackslash(path))
             continue;
-        if (!CutAtLastBackslash(path))
+        // A folder goes only when its path holds the brand word as a word: a
+        // user named "ZenqoRoom" keeps the profile that holds an install folder.
+        if (!IsSuitePath(path, BrandInPath)) {
+            if (IsFolder(path))
+                LogRemoval(ActionKept, KindFolder, path, L"no brand word");
             continue;
-        // A brand word higher up (a user named after it) never makes a plain folder go.
-        if (LastComponentHoldsBrand(path))
-            RemoveFolderTree(dlg, path, RemoveWhole);
-        else
-            LogRemoval(ActionKept, KindFolder, path, L"its own name lacks the brand word");
-        if (HoldsBrandWord(path) && CutAtLastBackslash(path) && LastComponentHoldsBrand(path))
+        }
+        RemoveFolderTree(dlg, path, RemoveWhole);
+        // The folder above keeps everything but the suite's component files.
+        if (CutAtLastBackslash(path) && IsSuitePath(path, BrandInPath))
             RemoveComponentFilesIn(dlg, path);
     }
 

@@ -18,9 +18,11 @@ void RemoveAgentFolders(CUnInstallDlg* dlg);
 // files and "CONFLICT.n\ZENQO" go, and the folder only when it is then empty.
 void RemoveProductFolders(CUnInstallDlg* dlg);
 // The recorder-player's shortcut, program and (empty) start folder, from the
-// removal's snapshot once it is taken; then the authoring tools' uninstallers.
+// removal's snapshot once it is taken, each only below a folder of the suite
+// and never queued for the restart; then the authoring tools' uninstallers.
 void RemoveRecorderPlaybackFiles(CUnInstallDlg* dlg);
 // Stage 3: every brand folder in every location that exists, removed whole,
-// and the known component files around them. The parent and grandparent of an
-// install location go only when their own last component holds the brand word.
+// and the known component files around them. An install location's parent
+// goes whole, and its grandparent loses the suite's component files, only
+// when each one's path holds the brand word as a word (NameHoldsBrandWord).
 void RemoveSuiteFolders(CUnInstallDlg* dlg);

@@ -5,10 +5,12 @@
 #include "filesystem/PathGuards.h"
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
+#include "suitedata/BrandWord.h"
 #include "suitedata/ShortcutTable.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
+#include "util/TickSource.h"
 #include "wizard/SuiteSnapshot.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
@@ -36,28 +38,97 @@ const ShortcutRoot kRoots[] = {
     {CSIDL_PROGRAMS, TRUE},
 };
 
+// The files that count as shortcuts; every other kind stays, whatever its name.
+const wchar_t* const kShortcutExtensions[] = {L".lnk", L".url", L".pif"};
+const int kExtensionChars = 4;
+
 struct ShortcutWalk {
     CUnInstallDlg* dlg;
     const wchar_t* name;
     const wchar_t* folderName;
+    ShortcutMatch match;
     int rootLength;             // the part of a path below it is the walk's own
     BOOL keepAgentShortcuts;    // the "Remote Access " rule spares "Remote Access Agent"
     wchar_t agentShortcut[kShortcutNameChars];
 };
 
-// A folder that a folder fragment names goes only when its path below the
-// desktop or menu holds the brand word: the user's name or a folder such as
-// "Merge conflicts" above the walk's root never counts.
-BOOL BelowRootHoldsBrand(const ShortcutWalk& walk, const wchar_t* path)
+// Where a walked folder stands. Below the desktop or menu the walk enters
+// only the suite's folders: other vendors' and the user's own are never looked into.
+enum WalkedFolder {
+    WalkedRoot,             // the desktop or menu itself
+    WalkedSuiteFolder,      // a folder whose name holds the brand word
+    WalkedRowFolder,        // the folder that the rule's folder fragment names, or one inside it
+};
+
+// The rule's text against a shortcut's file name.
+BOOL NameMatches(const ShortcutWalk& walk, const wchar_t* fileName)
+{
+    if (walk.match == MatchNameFragment)
+        return wcsstr(fileName, walk.name) != NULL;
+    wchar_t stem[MAX_PATH];
+    if (!BoundedCopy(stem, MAX_PATH, fileName))
+        return FALSE;
+    stem[BoundedLength(stem, MAX_PATH) - kExtensionChars] = L'\0';
+    return EqualsIgnoreCaseInvariant(stem, walk.name);
+}
+
+// The part of path below the desktop or menu holds upperWord (ASCII, any case):
+// the user's name or a folder above the walk's root never counts.
+BOOL BelowRootHolds(const ShortcutWalk& walk, const wchar_t* path, const wchar_t* upperWord)
 {
     wchar_t below[MAX_PATH];
     if (!BoundedCopy(below, MAX_PATH, path + walk.rootLength))
         return FALSE;
     UppercaseAscii(below);
-    return wcsstr(below, L"ZENQO") != NULL;
+    return wcsstr(below, upperWord) != NULL;
 }
 
-void WalkFolder(const ShortcutWalk& walk, const wchar_t* folder)
+void WalkFolder(const ShortcutWalk& walk, const wchar_t* folder, WalkedFolder where);
+
+// The rule's own folder: every shortcut in it goes, and so does the folder
+// once nothing else is left in it. What is queued for the restart takes the
+// folder with it then.
+void RemoveRowFolder(const ShortcutWalk& walk, const wchar_t* folder)
+{
+    int queuedBefore = walk.dlg->pendingDeletions.GetCount();
+    WalkFolder(walk, folder, WalkedRowFolder);
+    if (walk.dlg->pendingDeletions.GetCount() > queuedBefore) {
+        DeleteInstalledFile(walk.dlg, folder);
+        return;
+    }
+    if (RemoveDirectoryW(folder))
+        LogRemoval(ActionRemoved, KindFolder, folder);
+    else if (GetLastError() == ERROR_DIR_NOT_EMPTY)
+        LogRemoval(ActionKept, KindFolder, folder, L"holds what is not a shortcut of the suite");
+    else
+        LogRemovalFailure(KindFolder, folder, GetLastError());
+}
+
+void WalkSubfolder(const ShortcutWalk& walk, const wchar_t* child, const wchar_t* name, WalkedFolder where)
+{
+    if (where == WalkedRowFolder) {
+        if (BelowRootHolds(walk, child, L"CONNECT"))
+            LogRemoval(ActionKept, KindFolder, child, L"CONNECT");
+        else
+            RemoveRowFolder(walk, child);
+        return;
+    }
+    // Without a folder fragment the walk stays at the top.
+    if (!walk.folderName)
+        return;
+    BOOL suiteFolder = NameHoldsBrandWord(name, BoundedLength(name, MAX_PATH));
+    if (wcsstr(name, walk.folderName)) {
+        // A "Help" folder counts only inside a folder of the suite or with the brand word in its own name.
+        if (where == WalkedSuiteFolder || suiteFolder)
+            RemoveRowFolder(walk, child);
+        else
+            LogRemoval(ActionKept, KindFolder, child, L"no brand folder below the desktop or menu");
+    } else if (suiteFolder) {
+        WalkFolder(walk, child, WalkedSuiteFolder);
+    }
+}
+
+void WalkFolder(const ShortcutWalk& walk, const wchar_t* folder, WalkedFolder where)
 {
     wchar_t pattern[MAX_PATH];
     if (!JoinPath(pattern, MAX_PATH, folder, L"*.*"))
@@ -72,23 +143,22 @@ void WalkFolder(const ShortcutWalk& walk, const wchar_t* folder)
         // An entry whose path does not fit is never acted on.
         if (kind == TreeEntrySkip || !JoinPath(child, MAX_PATH, folder, entry.cFileName))
             continue;
-        BOOL isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (!isFolder) {
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE) && wcsstr(entry.cFileName, walk.name)
-                && !(walk.keepAgentShortcuts && wcsstr(entry.cFileName, walk.agentShortcut)))
-                DeleteInstalledFile(walk.dlg, child);
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            // Links are never entered: they could lead the walk anywhere.
+            if (kind == TreeEntryFolder)
+                WalkSubfolder(walk, child, entry.cFileName, where);
             continue;
         }
-        if (!walk.folderName)
+        if (!IsShortcutEntry(entry))
             continue;
-        if (wcsstr(entry.cFileName, walk.folderName)) {
-            if (BelowRootHoldsBrand(walk, child))
-                RemoveFolderTree(walk.dlg, child, RemoveWhole);
+        if (where == WalkedRowFolder) {
+            if (BelowRootHolds(walk, child, L"CONNECT"))
+                LogRemoval(ActionKept, KindFile, child, L"CONNECT");
             else
-                LogRemoval(ActionKept, KindFolder, child, L"no brand folder below the desktop or menu");
-        } else if (kind == TreeEntryFolder) {
-            // Links are never entered: they could lead the walk anywhere.
-            WalkFolder(walk, child);
+                DeleteInstalledFile(walk.dlg, child);
+        } else if (NameMatches(walk, entry.cFileName)
+                   && !(walk.keepAgentShortcuts && wcsstr(entry.cFileName, walk.agentShortcut))) {
+            DeleteInstalledFile(walk.dlg, child);
         }
     } while (FindNextFileW(find.Get(), &entry));
 }
@@ -101,8 +171,22 @@ void LoadText(UINT id, wchar_t* buffer, int capacity)
 
 } // namespace
 
+BOOL IsShortcutEntry(const WIN32_FIND_DATAW& entry)
+{
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !(entry.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE))
+        return FALSE;
+    int length = BoundedLength(entry.cFileName, MAX_PATH);
+    if (length <= kExtensionChars)
+        return FALSE;
+    for (int i = 0; i < ArraySize(kShortcutExtensions); ++i) {
+        if (EqualsIgnoreCaseInvariant(entry.cFileName + length - kExtensionChars, kShortcutExtensions[i]))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 void RemoveShortcutsInFolder(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* name,
-                             const wchar_t* folderName)
+                             const wchar_t* folderName, ShortcutMatch match)
 {
     if (!dlg || !folder || !folder[0] || !name || !name[0] || PathIsLink(folder))
         return;
@@ -110,22 +194,23 @@ void RemoveShortcutsInFolder(CUnInstallDlg* dlg, const wchar_t* folder, const wc
     walk.dlg = dlg;
     walk.name = name;
     walk.folderName = folderName && folderName[0] ? folderName : NULL;
+    walk.match = match;
     walk.rootLength = BoundedLength(folder, MAX_PATH);
     walk.keepAgentShortcuts = EqualsIgnoreCaseInvariant(name, kRemoteAccessRule);
     LoadText(IDS_REMOTE_ACCESS_AGENT, walk.agentShortcut, kShortcutNameChars);
     // Without the string nothing could be told apart: every such shortcut stays.
     if (walk.keepAgentShortcuts && !walk.agentShortcut[0])
         return;
-    WalkFolder(walk, folder);
+    WalkFolder(walk, folder, WalkedRoot);
 }
 
-void RemoveShortcuts(const wchar_t* name, CUnInstallDlg* dlg, const wchar_t* folderName)
+void RemoveShortcuts(const wchar_t* name, CUnInstallDlg* dlg, const wchar_t* folderName, ShortcutMatch match)
 {
     for (int i = 0; i < ArraySize(kRoots); ++i) {
         wchar_t root[kPathChars];
         if (!GetShellFolder(kRoots[i].csidl, root))
             continue;
-        RemoveShortcutsInFolder(dlg, root, name, folderName);
+        RemoveShortcutsInFolder(dlg, root, name, folderName, match);
         wchar_t brandFolder[kPathChars];
         if (kRoots[i].menu && JoinLocation(brandFolder, kPathChars, root, L"ZENQO"))
             RemoveFolderTree(dlg, brandFolder, KeepBrandFolders);
@@ -155,8 +240,9 @@ void RemoveSmtShortcuts(CUnInstallDlg* dlg)
         FreeSmtShortcutValues(&live);
         return;
     }
+    // The title names one shortcut: "." or "Notes" never match a document.
     if (values->title[0])
-        RemoveShortcuts(values->title, dlg, NULL);
+        RemoveShortcuts(values->title, dlg, NULL, MatchWholeName);
 
     // The extra shortcut files go directly, never queued for the restart; the
     // list holds what came before the first missing number.
@@ -223,7 +309,9 @@ void RemoveStartupShortcuts9x(CUnInstallDlg* dlg)
 
     wchar_t windows[kPathChars];
     UINT length = GetWindowsDirectoryW(windows, kPathChars);
-    if (length == 0 || length >= static_cast<UINT>(kPathChars))
+    wchar_t profilesFolder[kPathChars];
+    if (length == 0 || length >= static_cast<UINT>(kPathChars)
+        || !JoinPath(profilesFolder, kPathChars, windows, L"Profiles"))
         return;
     CRegKey profiles;
     const wchar_t kProfileList[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList";
@@ -232,8 +320,12 @@ void RemoveStartupShortcuts9x(CUnInstallDlg* dlg)
         && RegOpenKey64View(KEY_ENUMERATE_SUB_KEYS, HKEY_LOCAL_MACHINE, kProfileList, profiles.Receive())
                != ERROR_SUCCESS)
         return;
-    DWORD start = GetTickCount();
-    for (DWORD index = 0; GetTickCount() - start <= kProfileWindowMs; ++index) {
+    DWORD start = ReadTickCount();
+    for (DWORD index = 0;; ++index) {
+        if (ReadTickCount() - start > kProfileWindowMs) {
+            LogRemoval(ActionKept, KindFolder, profilesFolder, L"time window ran out");
+            break;
+        }
         wchar_t profile[kProfileNameChars];
         LONG result = RegEnumKeyW(profiles.Get(), index, profile, kProfileNameChars);
         if (result == ERROR_MORE_DATA)
@@ -241,8 +333,7 @@ void RemoveStartupShortcuts9x(CUnInstallDlg* dlg)
         if (result != ERROR_SUCCESS)
             break;
         wchar_t path[kPathChars];
-        BOOL fitted = JoinPath(path, kPathChars, windows, L"Profiles");
-        fitted = fitted && BoundedAppend(path, kPathChars, L"\\") && BoundedAppend(path, kPathChars, profile);
+        BOOL fitted = JoinPath(path, kPathChars, profilesFolder, profile);
         fitted = fitted && BoundedAppend(path, kPathChars, L"\\Start Menu\\Programs\\StartUp\\");
         fitted = fitted && BoundedAppend(path, kPathChars, shortcut);
         if (fitted)

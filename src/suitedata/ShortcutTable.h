@@ -1,7 +1,8 @@
 #pragma once
 // The suite's shortcuts and Start-menu folders, as the removal finds them by
 // name: a shortcut whose file name contains the name fragment goes, and a
-// menu or desktop folder whose name contains the folder fragment goes whole.
+// menu or desktop folder of the suite whose name contains the folder fragment
+// goes with its shortcuts (filesystem/Shortcuts.h says where they are looked for).
 #include <windows.h>
 
 struct ShortcutRule {

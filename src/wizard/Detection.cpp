@@ -4,6 +4,7 @@
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/TickSource.h"
 #include "wizard/UnInstallDlg.h"
 #include <stdlib.h>
 #include <wchar.h>
@@ -150,9 +151,9 @@ BOOL CUnInstallDlg::ClassifyProductLocation(const wchar_t* folder, LocationConte
         return FALSE;
 
     BOOL result = FALSE;
-    DWORD start = GetTickCount();
+    DWORD start = ReadTickCount();
     do {
-        if (GetTickCount() - start > kListingWindowMs)
+        if (ReadTickCount() - start > kListingWindowMs)
             break;
         const wchar_t* name = entry.cFileName;
         if (wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0 || EqualsIgnoreCaseInvariant(name, L"cache"))

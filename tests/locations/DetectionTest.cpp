@@ -4,6 +4,7 @@
 #include "FsTestSupport.h"
 #include "TestSupport.h"
 #include "filesystem/Locations.h"
+#include "shell/ProgramState.h"
 #include "wizard/Detection.h"
 #include "wizard/UnInstallDlg.h"
 #include <memory>
@@ -200,6 +201,37 @@ TEST(Detection, FillsTheRecordsOfTheLocationsThatHoldTheSuite)
     RemoveTree(commonAppData);
     RemoveTree(mozilla);
     DeleteRegTreeIn(HKEY_LOCAL_MACHINE, L"Software\\Mozilla", KEY_WOW64_32KEY);
+}
+
+// The install folders that the install records name count in the answers as
+// the product locations do: a folder of the meeting applications makes them
+// installed, an agent folder (with the agent's settings) the agent.
+TEST(Detection, TheInstallFoldersCountInTheAnswers)
+{
+    struct InstallFolderCase {
+        const wchar_t* record;      // below the install records' root
+        const wchar_t* folder;      // below the scratch folder, holding one file
+        bool meeting;
+        bool remoteAccess;
+    };
+    const InstallFolderCase cases[] = {
+        {L"Zenqo Meetings\\Halvex\\500", L"Halvex", true, false},
+        {L"Zenqo Roamlink\\Agent\\319", L"Agent 319", false, true},
+    };
+    g_hInstance = GetModuleHandleW(NULL);
+    ScratchFolder scratch(L"detect-installed");
+    CreateRegKey(HKEY_LOCAL_MACHINE, kGeneral, KEY_WOW64_32KEY);
+    for (const InstallFolderCase& c : cases) {
+        MakeTree(scratch / c.folder, {L"program.exe"});
+        SetRegString(HKEY_LOCAL_MACHINE, std::wstring(L"Software\\NORVALINK\\Deinstall\\") + c.record,
+                     L"DefInstallDir", scratch / c.folder, KEY_WOW64_32KEY);
+        CUnInstallDlg dlg;
+        DetectInstalledProducts(&dlg);
+        EXPECT_EQ(c.meeting, IsMeetingAppInstalled(&dlg) != FALSE) << c.record;
+        EXPECT_EQ(c.remoteAccess, IsRemoteAccessInstalled(&dlg) != FALSE) << c.record;
+        DeleteRegTreeIn(HKEY_LOCAL_MACHINE, L"Software\\NORVALINK", KEY_WOW64_32KEY);
+    }
+    DeleteRegTreeIn(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zenqo\\Config", KEY_WOW64_32KEY);
 }
 
 } // namespace

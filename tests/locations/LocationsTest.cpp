@@ -4,6 +4,7 @@
 #include "FsTestSupport.h"
 #include "TestSupport.h"
 #include "filesystem/Locations.h"
+#include "suitedata/BrandWord.h"
 #include "wizard/UnInstallDlg.h"
 #include <memory>
 #include <shlobj.h>
@@ -151,18 +152,20 @@ TEST_F(Lookups, ChromeFromItsUninstallEntryOrItsInstallFolders)
 
 struct UninstallStringCase {
     const char* label;
-    HKEY root;
-    const wchar_t* value;
+    const wchar_t* machine;     // the machine's entry (32-bit view), or NULL
+    const wchar_t* user;        // the user's entry, or NULL
     const wchar_t* expected;
 };
 
+// The machine's entry first, the user's only without it.
 const UninstallStringCase kUninstallStrings[] = {
-    {"Machine", HKEY_LOCAL_MACHINE, L"C:\\Program Files (x86)\\Zenqo\\qxcliun.exe", L"C:\\Program Files (x86)\\Zenqo"},
-    {"User", HKEY_CURRENT_USER, L"C:\\Users\\Zenqo\\qxcliun.exe /U", L"C:\\Users\\Zenqo"},
-    {"QuotedCommand", HKEY_LOCAL_MACHINE, L"\"C:\\Program Files (x86)\\Zenqo\\qxcliun.exe\"",
-     L"C:\\Program Files (x86)\\Zenqo"},
-    {"UnclosedQuote", HKEY_LOCAL_MACHINE, L"\"C:\\Zenqo\\qxcliun.exe", L""},
-    {"NoFolderPart", HKEY_LOCAL_MACHINE, L"qxcliun.exe", L""},
+    {"Machine", L"C:\\Program Files (x86)\\Zenqo\\qxcliun.exe", NULL, L"C:\\Program Files (x86)\\Zenqo"},
+    {"User", NULL, L"C:\\Users\\Zenqo\\qxcliun.exe /U", L"C:\\Users\\Zenqo"},
+    {"MachineBeforeUser", L"C:\\Machine\\Zenqo\\qxcliun.exe", L"C:\\User\\Zenqo\\qxcliun.exe",
+     L"C:\\Machine\\Zenqo"},
+    {"QuotedCommand", L"\"C:\\Program Files (x86)\\Zenqo\\qxcliun.exe\"", NULL, L"C:\\Program Files (x86)\\Zenqo"},
+    {"UnclosedQuote", L"\"C:\\Zenqo\\qxcliun.exe", NULL, L""},
+    {"NoFolderPart", L"qxcliun.exe", NULL, L""},
 };
 
 class MeetingClientFolder : public Lookups, public ::testing::WithParamInterface<UninstallStringCase> {};
@@ -170,8 +173,10 @@ class MeetingClientFolder : public Lookups, public ::testing::WithParamInterface
 TEST_P(MeetingClientFolder, IsTheFolderPartOfTheCommand)
 {
     const UninstallStringCase& c = GetParam();
-    SetRegString(c.root, kMeetingClient, L"UninstallString", c.value,
-                 c.root == HKEY_LOCAL_MACHINE ? KEY_WOW64_32KEY : 0);
+    if (c.machine)
+        SetRegString(HKEY_LOCAL_MACHINE, kMeetingClient, L"UninstallString", c.machine, KEY_WOW64_32KEY);
+    if (c.user)
+        SetRegString(HKEY_CURRENT_USER, kMeetingClient, L"UninstallString", c.user);
     FindMeetingClientFolder(dlg.get());
     EXPECT_EQ(std::wstring(c.expected), dlg->folderBuf1);
 }
@@ -242,5 +247,70 @@ TEST_P(LocationForm, CountsOnlyAsAFullPath)
 
 INSTANTIATE_TEST_SUITE_P(Forms, LocationForm, ::testing::ValuesIn(kLocationForms),
                          [](const ::testing::TestParamInfo<LocationFormCase>& info) { return info.param.label; });
+
+// ---- the brand word -----------------------------------------------------------
+
+struct BrandNameCase {
+    const wchar_t* name;
+    bool holds;
+};
+
+// A word in any case, not part of a longer word.
+const BrandNameCase kBrandNames[] = {
+    {L"Zenqo", true}, {L"ZENQO", true}, {L"zenqo", true}, {L"Zenqo Meetings", true},
+    {L"Uninstall Zenqo Callvane", true}, {L"Zenqo2", true}, {L"Zenqo-Tools", true}, {L"(Zenqo)", true},
+    {L"Zenqo's files", true}, {L"Old Zenqo", true}, {L"ZenqoRoom", false}, {L"MyZenqoApps", false},
+    {L"MyZenqo", false}, {L"Zenq", false}, {L"", false}, {L"Zenqo\u00e9", false}, {L"ZenqoRoom Zenqo", true},
+};
+
+TEST(BrandWord, CountsInANameOnlyAsAWord)
+{
+    for (const BrandNameCase& c : kBrandNames)
+        EXPECT_EQ(c.holds, NameHoldsBrandWord(c.name, static_cast<int>(wcslen(c.name))) != FALSE) << c.name;
+    // Only the given length counts.
+    EXPECT_FALSE(NameHoldsBrandWord(L"ZenqoRoom", 4));
+    EXPECT_TRUE(NameHoldsBrandWord(L"ZenqoRoom", 5));
+}
+
+struct BrandPathCase {
+    const char* label;
+    const wchar_t* path;
+    bool inPath;        // PathHoldsBrandWord
+    bool abovePath;     // FolderAbovePathHoldsBrandWord
+    bool suiteInPath;   // IsSuitePath, BrandInPath
+    bool suiteAbove;    // IsSuitePath, BrandAbovePath
+};
+
+// IsSuitePath also asks the system for the resolved form and wants a full path.
+const BrandPathCase kBrandPaths[] = {
+    {"BelowTheSuitesFolder", L"C:\\Zenqo\\Player\\Player.lnk", true, true, true, true},
+    {"TheSuitesFolderItself", L"C:\\Program Files\\Zenqo", true, false, true, false},
+    {"WithATrailingSeparator", L"C:\\Program Files\\Zenqo\\", true, false, true, false},
+    {"ACapitalFolderDeeper", L"D:\\Apps\\ZENQO MEETINGS\\500\\halvex.exe", true, true, true, true},
+    {"AProfileNamedAfterTheBrand", L"C:\\Users\\ZenqoRoom\\Documents\\thesis.docx", false, false, false, false},
+    {"ADocumentWithTheBrandInItsName", L"C:\\Users\\bob\\Desktop\\Zenqo Player notes.txt", true, false, true,
+     false},
+    {"OutOfTheSuitesFolderThroughDots", L"C:\\Zenqo\\..\\Users\\bob\\thesis.docx", true, true, false, false},
+    {"OnlyTheDotsNameIt", L"C:\\Users\\bob\\..\\..\\Zenqo\\x.txt", true, true, true, true},
+    {"ForwardSeparators", L"C:/Zenqo/Player/Player.lnk", true, true, false, false},
+    {"ADriveRelativePath", L"C:Zenqo\\Player.lnk", true, true, false, false},
+    {"ARelativePath", L"Zenqo\\Player.lnk", true, true, false, false},
+    {"AShare", L"\\\\server\\Zenqo\\Player.lnk", true, true, true, true},
+    {"Empty", L"", false, false, false, false},
+};
+
+class BrandPath : public ::testing::TestWithParam<BrandPathCase> {};
+
+TEST_P(BrandPath, HoldsTheBrandWordWhereAFolderOfTheSuiteWould)
+{
+    const BrandPathCase& c = GetParam();
+    EXPECT_EQ(c.inPath, PathHoldsBrandWord(c.path) != FALSE);
+    EXPECT_EQ(c.abovePath, FolderAbovePathHoldsBrandWord(c.path) != FALSE);
+    EXPECT_EQ(c.suiteInPath, IsSuitePath(c.path, BrandInPath) != FALSE);
+    EXPECT_EQ(c.suiteAbove, IsSuitePath(c.path, BrandAbovePath) != FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BrandPath, ::testing::ValuesIn(kBrandPaths),
+                         [](const ::testing::TestParamInfo<BrandPathCase>& info) { return info.param.label; });
 
 } // namespace

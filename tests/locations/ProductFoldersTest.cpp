@@ -86,26 +86,67 @@ TEST_F(FolderStages, StageOneRemovesTheAgentFoldersAfterUnregistering)
     EXPECT_TRUE(FileExists(CommonAppData() + L"\\Zenqo\\319\\settings.ini"));
 }
 
-// An install location's parent goes whole and its grandparent keeps what is
-// not the suite's, when each one's own name holds the brand word; a brand word
-// only in upper case, or only higher up in the path, removes nothing.
-TEST_F(FolderStages, StageThreeTakesTheInstallLocationsParentsByTheirOwnNames)
+// An install location's parent goes whole, and its grandparent loses the
+// suite's component files and keeps the rest, when each one's path holds the
+// brand word as a word, in any case; a word that only begins a longer name (a
+// profile "ZenqoRoom") or ends one ("MyZenqoApps") removes nothing. The custom
+// install folders go: a "350" folder (which stage 2 and the install records
+// leave), a brand folder in capitals, and an install folder recorded with a
+// trailing separator (its own folder then counts as the parent).
+TEST_F(FolderStages, StageThreeTakesTheInstallLocationsParentsWhenTheirPathsHoldTheBrandWord)
 {
-    MakeTree(scratch.Path(), {L"Zenqo\\Zenqo\\500\\halvex.exe", L"Zenqo\\Zenqo\\350\\notes.dll",
-                              L"Zenqo\\other vendor.txt", L"ZENQO\\Meetings\\500\\halvex.exe",
-                              L"Users\\ZenqoRoom\\AppData\\Roaming\\Halvex\\halvex.exe",
-                              L"Users\\ZenqoRoom\\AppData\\Roaming\\Other Vendor\\keep.txt"});
-    AddInstallLocation(dlg.get(), scratch / L"Zenqo\\Zenqo\\500", FALSE);
-    AddInstallLocation(dlg.get(), scratch / L"ZENQO\\Meetings\\500", FALSE);
-    AddInstallLocation(dlg.get(), scratch / L"Users\\ZenqoRoom\\AppData\\Roaming\\Halvex", FALSE);
+    MakeTree(scratch.Path(), {
+        L"Zenqo\\Zenqo\\500\\halvex.exe", L"Zenqo\\Zenqo\\350\\notes.dll", L"Zenqo\\other vendor.txt",
+        L"Zenqo\\qxutil.dll",
+        L"ZENQO\\Meetings\\500\\halvex.exe", L"ZENQO\\qxmeeting.ini",
+        L"Custom\\Zenqo Meetings\\Halvex\\350\\qxnotes.dll", L"Custom\\Zenqo Meetings\\Halvex\\halvex.exe",
+        L"Custom\\Zenqo Meetings\\Team notes.txt", L"Custom\\Zenqo Meetings\\qxutil.dll",
+        L"Apps\\Zenqo\\ZENQO\\500\\halvex.exe", L"Apps\\Zenqo\\readme.txt",
+        L"Tools\\Zenqo\\Halvex\\bin\\halvex.exe", L"Tools\\Zenqo\\keep.txt",
+        L"Users\\ZenqoRoom\\Halvex\\halvex.exe", L"Users\\ZenqoRoom\\Documents\\thesis.docx",
+        L"Users\\ZenqoRoom\\qxutil.dll",
+        L"Users\\ZenqoRoom\\AppData\\Roaming\\Halvex\\halvex.exe",
+        L"Users\\ZenqoRoom\\AppData\\Roaming\\Other Vendor\\keep.txt",
+        L"MyZenqoApps\\Halvex\\500\\halvex.exe"});
+    const wchar_t* locations[] = {
+        L"Zenqo\\Zenqo\\500", L"ZENQO\\Meetings\\500", L"Custom\\Zenqo Meetings\\Halvex\\350",
+        L"Apps\\Zenqo\\ZENQO\\500", L"Tools\\Zenqo\\Halvex\\", L"Users\\ZenqoRoom\\Halvex",
+        L"Users\\ZenqoRoom\\AppData\\Roaming\\Halvex", L"MyZenqoApps\\Halvex\\500"};
+    for (const wchar_t* location : locations)
+        AddInstallLocation(dlg.get(), scratch / location, FALSE);
 
     RemoveSuiteFolders(dlg.get());
 
-    EXPECT_FALSE(FolderExists(scratch / L"Zenqo\\Zenqo"));
-    EXPECT_TRUE(FileExists(scratch / L"Zenqo\\other vendor.txt"));
-    EXPECT_TRUE(FileExists(scratch / L"ZENQO\\Meetings\\500\\halvex.exe"));
-    EXPECT_TRUE(FileExists(scratch / L"Users\\ZenqoRoom\\AppData\\Roaming\\Other Vendor\\keep.txt"));
-    EXPECT_TRUE(FileExists(scratch / L"Users\\ZenqoRoom\\AppData\\Roaming\\Halvex\\halvex.exe"));
+    const wchar_t* gone[] = {
+        L"Zenqo\\Zenqo", L"Zenqo\\qxutil.dll", L"ZENQO\\Meetings", L"ZENQO\\qxmeeting.ini",
+        L"Custom\\Zenqo Meetings\\Halvex", L"Custom\\Zenqo Meetings\\qxutil.dll", L"Apps\\Zenqo\\ZENQO",
+        L"Tools\\Zenqo\\Halvex"};
+    const wchar_t* kept[] = {
+        L"Zenqo\\other vendor.txt", L"Custom\\Zenqo Meetings\\Team notes.txt", L"Apps\\Zenqo\\readme.txt",
+        L"Tools\\Zenqo\\keep.txt", L"Users\\ZenqoRoom\\Halvex\\halvex.exe",
+        L"Users\\ZenqoRoom\\Documents\\thesis.docx", L"Users\\ZenqoRoom\\qxutil.dll",
+        L"Users\\ZenqoRoom\\AppData\\Roaming\\Other Vendor\\keep.txt",
+        L"Users\\ZenqoRoom\\AppData\\Roaming\\Halvex\\halvex.exe", L"MyZenqoApps\\Halvex\\500\\halvex.exe"};
+    for (const wchar_t* entry : gone)
+        EXPECT_FALSE(PathExists(scratch / entry)) << entry;
+    for (const wchar_t* entry : kept)
+        EXPECT_TRUE(PathExists(scratch / entry)) << entry;
+}
+
+// Stage 1's last step takes the suite's all-users menu folder once the
+// agent's shortcuts are gone from it, and only when nothing is left in it.
+TEST_F(FolderStages, StageOneRemovesTheAllUsersMenuFolderWhenEmpty)
+{
+    const std::wstring menu = ShellFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\Zenqo";
+    MakeTree(menu, {L"Zenqo Roamlink\\Roamlink Agent.lnk", L"Roamlink Agent.lnk"});
+    RemoveAgentFolders(dlg.get());
+    EXPECT_FALSE(FolderExists(menu));
+
+    MakeTree(menu, {L"Roamlink Agent.lnk", L"Connect\\Connect.lnk"});
+    RemoveAgentFolders(dlg.get());
+    EXPECT_TRUE(FileExists(menu + L"\\Connect\\Connect.lnk"));
+    EXPECT_FALSE(FileExists(menu + L"\\Roamlink Agent.lnk"));
+    RemoveTree(menu);
 }
 
 // The download cache's conflict folders hold every vendor's controls: there
@@ -132,27 +173,71 @@ TEST_F(FolderStages, StageTwoLeavesOtherVendorsControlsInTheDownloadCache)
     EXPECT_TRUE(FileExists(cache + L"\\othervendor.ocx"));
 }
 
-// The recorder-player's files come from the copy taken at the start of the
-// removal (stage 2 has deleted the key by then); its start folder goes only
-// when empty; relative paths are never used.
-TEST_F(FolderStages, RecorderPlayerFilesFromTheCopy)
+// What the recorder-player's values name, and what happens to it.
+enum ValueFate {
+    ValueGoes,
+    ValueStays,
+    ValueStaysLocked,           // held open by another program: stays, never queued
+};
+
+struct RecorderValue {
+    const wchar_t* name;
+    const wchar_t* path;        // below the scratch folder; a name ending in "\" is a folder
+    ValueFate fate;
+};
+
+struct RecorderCase {
+    const char* label;
+    RecorderValue values[3];
+};
+
+// The values act only below a folder of the suite, as the path resolves, and
+// never through the restart queue. Outside: another user's document in a
+// profile named after the brand word, a document whose own name holds it, a
+// folder reached through "..".
+const RecorderCase kRecorderCases[] = {
+    {"BelowAFolderOfTheSuite",
+     {{L"player_shortcut", L"Zenqo\\Player\\Player.lnk", ValueGoes},
+      {L"rp_start_player", L"Zenqo\\Player\\qxplayer.exe", ValueStaysLocked},
+      {L"rp_start_dir", L"Zenqo\\Player\\Start\\", ValueGoes}}},
+    {"OutsideTheSuite",
+     {{L"player_shortcut", L"Users\\ZenqoRoom\\Documents\\thesis.docx", ValueStays},
+      {L"rp_start_player", L"Desktop\\Zenqo Player notes.txt", ValueStays},
+      {L"rp_start_dir", L"Zenqo\\..\\Recordings\\", ValueStays}}},
+};
+
+class RecorderValues : public FolderStages, public ::testing::WithParamInterface<RecorderCase> {};
+
+// The files come from the copy taken at the start of the removal (stage 2 has
+// deleted the key by then).
+TEST_P(RecorderValues, ActOnlyBelowAFolderOfTheSuite)
 {
     const wchar_t kKey[] = L"software\\zenqo\\RecorderPlayback";
-    MakeTree(scratch.Path(), {L"Player.lnk", L"player\\qxplayer.exe", L"start\\"});
-    SetRegString(HKEY_CURRENT_USER, kKey, L"player_shortcut", scratch / L"Player.lnk");
-    SetRegString(HKEY_CURRENT_USER, kKey, L"rp_start_player", scratch / L"player\\qxplayer.exe");
-    SetRegString(HKEY_CURRENT_USER, kKey, L"rp_start_dir", scratch / L"start");
+    std::unique_ptr<fstest::LockedFile> locked;
+    for (const RecorderValue& value : GetParam().values) {
+        std::wstring path = scratch / value.path;
+        MakeTree(scratch.Path(), {value.path});
+        if (path[path.size() - 1] == L'\\')
+            path.erase(path.size() - 1);
+        SetRegString(HKEY_CURRENT_USER, kKey, value.name, path);
+        if (value.fate == ValueStaysLocked) {
+            locked.reset(new fstest::LockedFile(path));
+            ASSERT_TRUE(locked->IsHeld());
+        }
+    }
     dlg->suiteSnapshot.Take();
     DeleteRegTreeIn(HKEY_CURRENT_USER, L"software\\zenqo");
 
     RemoveRecorderPlaybackFiles(dlg.get());
 
-    EXPECT_FALSE(FileExists(scratch / L"Player.lnk"));
-    EXPECT_FALSE(FileExists(scratch / L"player\\qxplayer.exe"));
-    EXPECT_FALSE(FolderExists(scratch / L"start"));
-    EXPECT_TRUE(FolderExists(scratch / L"player"));
+    for (const RecorderValue& value : GetParam().values)
+        EXPECT_EQ(value.fate != ValueGoes, PathExists(scratch / value.path)) << value.path;
+    EXPECT_TRUE(fstest::Queued(*dlg).empty());
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kKey));
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, RecorderValues, ::testing::ValuesIn(kRecorderCases),
+                         [](const ::testing::TestParamInfo<RecorderCase>& info) { return info.param.label; });
 
 // A brand folder at the root of the system drive that is a link (any signed-in
 // user may create one) goes as a link; what it points to stays untouched.

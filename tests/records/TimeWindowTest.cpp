@@ -1,11 +1,15 @@
 // The 20-second windows of the enumeration loops: the folder walks, the
-// capture of the install records, the walks over them and the lookups. A
+// capture of the install records, the walks over them, the lookups, the
+// detection's classifier and the walks over the user profiles. A
 // replaced tick source makes every window run out at once; each loop then
 // ends after its first entry, as if there were no more, instead of handling
 // them all. The loops that delete log that the rest of their level stays.
 #include "RecordsFixture.h"
 #include "filesystem/FolderTree.h"
+#include "filesystem/Locations.h"
+#include "filesystem/Shortcuts.h"
 #include "util/TickSource.h"
+#include "wizard/Detection.h"
 #include "wizard/UnInstallDlg.h"
 
 using namespace qxtest;
@@ -160,6 +164,63 @@ int ClassifiedLocation(TimeWindow& t)
     return contents.has319 ? 1 : 0;
 }
 
+// The detection's classifier: a version folder of the agent with a file in it.
+int ClassifiedProductLocation(TimeWindow& t)
+{
+    EXPECT_TRUE(WriteTextFile(t.files / L"Zenqo\\319\\agent.exe", "x"));
+    LocationContents contents;
+    ZeroMemory(&contents, sizeof(contents));
+    t.RunOut();
+    t.dlg->ClassifyProductLocation((t.files / L"Zenqo").c_str(), &contents, ClassifyVersionFolders);
+    return contents.has319 ? 1 : 0;
+}
+
+// Profiles below the profiles root whose Mozilla plug-in folders hold the
+// plug-in DLL: the DLLs that went.
+int ProfileWalk(TimeWindow& t)
+{
+    const wchar_t* profiles[] = {L"qxwindow-a", L"qxwindow-b", L"qxwindow-c"};
+    const std::wstring plugin = L"\\AppData\\Roaming\\Mozilla\\Plugins\\ieqxgpc.dll";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(WriteTextFile(std::wstring(L"C:\\users\\") + profiles[i] + plugin, "x"));
+    t.RunOut();
+    RemoveProfileMozillaPlugins(t.dlg);
+    t.Realtime();
+    int gone = 0;
+    for (int i = 0; i < 3; ++i) {
+        gone += !FileExists(std::wstring(L"C:\\users\\") + profiles[i] + plugin);
+        RemoveTree(std::wstring(L"C:\\users\\") + profiles[i]);
+    }
+    return gone;
+}
+
+// The Windows 9x profiles that the profile list names: their agent Startup
+// shortcuts that went.
+int StartupProfiles9x(TimeWindow& t)
+{
+    const std::wstring list = L"Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList";
+    const wchar_t* profiles[] = {L"qxwindow-a", L"qxwindow-b", L"qxwindow-c"};
+    wchar_t windows[MAX_PATH];
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    std::vector<std::wstring> shortcuts;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, list + L"\\" + profiles[i], KEY_WOW64_32KEY));
+        shortcuts.push_back(std::wstring(windows) + L"\\Profiles\\" + profiles[i]
+                            + L"\\Start Menu\\Programs\\StartUp\\Roamlink Agent.LNK");
+        EXPECT_TRUE(WriteTextFile(shortcuts.back(), "x"));
+    }
+    t.RunOut();
+    RemoveStartupShortcuts9x(t.dlg);
+    t.Realtime();
+    int gone = 0;
+    for (int i = 0; i < 3; ++i) {
+        gone += !FileExists(shortcuts[i]);
+        DeleteRegTreeIn(HKEY_LOCAL_MACHINE, list + L"\\" + profiles[i], KEY_WOW64_32KEY);
+    }
+    RemoveTree(std::wstring(windows) + L"\\Profiles");
+    return gone;
+}
+
 // A level of the registry walk: its subkeys that went.
 int RegistryLevel(TimeWindow& t)
 {
@@ -188,6 +249,9 @@ const WindowCase kWindowCases[] = {
     {"KeptRecordLookup", KeptRecordLookup, 1, 0, true},
     {"CollectedLocations", CollectedLocations, 3, 0, false},
     {"ClassifiedLocation", ClassifiedLocation, 1, 0, false},
+    {"ClassifiedProductLocation", ClassifiedProductLocation, 1, 0, false},
+    {"ProfileWalk", ProfileWalk, 3, 0, false},
+    {"StartupProfiles9x", StartupProfiles9x, 3, 0, true},
 };
 
 TEST_P(TimeWindow, EachLoopEndsWhenItsWindowRunsOut)

@@ -13,10 +13,19 @@
 //                                 CONFLICT.1 also holds another vendor's control
 //   Navigator (two installations), Netscape 6, Netscape, Mozilla and Chrome
 //                                 (per user) plug-in folders, each with Zenqo\500
-//   a user "ZenqoRoom"            whose Roaming folder holds a suite install
-//                                 folder (named by an install record): the
-//                                 install folder goes, Roaming and its other
-//                                 vendor's folder stay
+//   a user "ZenqoRoom"            whose profile and Roaming folder each hold a
+//                                 suite install folder (named by install
+//                                 records): the install folders go; the
+//                                 profile with its documents, Roaming and its
+//                                 other vendor's folder stay (the brand word
+//                                 only begins the user's name)
+//   custom install folders        below C:\Apps, named by install records: a
+//                                 "350" folder in "Zenqo Meetings\Halvex", a
+//                                 version folder below "Zenqo\ZENQO", and a
+//                                 folder recorded with a trailing "\" that holds
+//                                 only a subfolder; each goes with its parent,
+//                                 and the folders above keep what is not a
+//                                 component file of the suite
 //   profiles' Mozilla plug-ins    the plug-in DLL in a visible profile and in a
 //                                 hidden one; the hidden profile is never searched
 //   unloaded components           recording copies of suite components in a
@@ -36,7 +45,7 @@ const wchar_t kPart[] = L"locations";
 const wchar_t kComponentPart[] = L"locations-components";
 
 const wchar_t kNetscapeNavigator[] = L"Software\\Netscape\\Netscape Navigator";
-const wchar_t kRoamingRecord[] = L"Software\\NORVALINK\\Deinstall\\Zenqo Meetings\\Roaming Halvex\\500";
+const wchar_t kRecords[] = L"Software\\NORVALINK\\Deinstall\\Zenqo Meetings\\";
 
 
 std::wstring LocalAppData() { return qxtest::ShellFolderPath(CSIDL_LOCAL_APPDATA); }
@@ -65,7 +74,9 @@ std::wstring Netscape6() { return ProgramFilesX86() + L"\\Netscape\\Netscape 6";
 std::wstring NetscapeLatest() { return ProgramFilesX86() + L"\\Netscape\\Navigator 9"; }
 std::wstring MozillaPlugins() { return ProgramFilesX86() + L"\\Mozilla Firefox\\plugins"; }
 std::wstring ChromeApplication() { return LocalAppData() + L"\\Google\\Chrome\\Application"; }
-std::wstring RoomRoaming() { return ProfilesRoot() + L"\\ZenqoRoom\\AppData\\Roaming"; }
+std::wstring RoomProfile() { return ProfilesRoot() + L"\\ZenqoRoom"; }
+std::wstring RoomRoaming() { return RoomProfile() + L"\\AppData\\Roaming"; }
+std::wstring CustomApps() { return SystemDrive() + L"\\Apps"; }
 
 enum Fate {
     Goes,           // removed by the uninstaller
@@ -120,6 +131,17 @@ const LocationFile kFiles[] = {
     {RoomRoaming, L"Halvex\\qxhalvex.ini", Goes},
     {RoomRoaming, L"Other Vendor\\keep.txt", Stays},
     {RoomRoaming, L"", Stays},
+    {RoomProfile, L"Halvex\\qxhalvex.ini", Goes},
+    {RoomProfile, L"Documents\\thesis.docx", Stays},
+    {CustomApps, L"Zenqo Meetings\\Halvex\\350\\qxnotes.dll", Goes},
+    {CustomApps, L"Zenqo Meetings\\Halvex\\", Goes},
+    {CustomApps, L"Zenqo Meetings\\Tools\\bin\\qxtools.dll", Goes},
+    {CustomApps, L"Zenqo Meetings\\Tools\\", Goes},
+    {CustomApps, L"Zenqo Meetings\\qxmeeting.ini", Goes},
+    {CustomApps, L"Zenqo Meetings\\Team notes.txt", Stays},
+    {CustomApps, L"Zenqo\\ZENQO\\500\\qxhalvex500.dll", Goes},
+    {CustomApps, L"Zenqo\\ZENQO\\", Goes},
+    {CustomApps, L"Zenqo\\Team notes.txt", Stays},
     {ProfilesRoot, L"alice\\AppData\\Roaming\\Mozilla\\Plugins\\ieqxgpc.dll", Component},
     {ProfilesRoot, L"alice\\AppData\\Roaming\\Mozilla\\Plugins\\othervendor.dll", Stays},
     {ProfilesRoot, L"HiddenProfile\\AppData\\Roaming\\Mozilla\\Plugins\\ieqxgpc.dll", Stays},
@@ -131,6 +153,21 @@ const LocationFile kFiles[] = {
 const LocationFile kUnloadedComponents[] = {
     {ProfilesRoot, L"alice\\AppData\\Roaming\\Mozilla\\Plugins\\qxbootie.dll", Component},
     {LocalLow, L"Zenqo\\qxmeetctl.dll", Goes},
+};
+
+// The install folders that install records of the meeting client name.
+struct InstallFolder {
+    const wchar_t* record;      // set\record below the "Zenqo Meetings" group
+    std::wstring (*base)();
+    const wchar_t* below;       // DefInstallDir, below base
+};
+
+const InstallFolder kInstallFolders[] = {
+    {L"Roaming Halvex\\500", RoomRoaming, L"Halvex"},
+    {L"Profile Halvex\\500", RoomProfile, L"Halvex"},
+    {L"Custom Halvex\\350", CustomApps, L"Zenqo Meetings\\Halvex\\350"},
+    {L"Custom Tools\\500", CustomApps, L"Zenqo Meetings\\Tools\\"},
+    {L"Custom Apps\\500", CustomApps, L"Zenqo\\ZENQO\\500"},
 };
 
 std::wstring PathOf(const LocationFile& file)
@@ -175,7 +212,9 @@ bool InstallLocations()
                       MozillaPlugins(), view) && ok;
     ok = SetRegString(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Google Chrome",
                       L"InstallLocation", ChromeApplication()) && ok;
-    ok = SetRegString(HKEY_LOCAL_MACHINE, kRoamingRecord, L"DefInstallDir", RoomRoaming() + L"\\Halvex", view) && ok;
+    for (const InstallFolder& folder : kInstallFolders)
+        ok = SetRegString(HKEY_LOCAL_MACHINE, std::wstring(kRecords) + folder.record, L"DefInstallDir",
+                          folder.base() + L"\\" + folder.below, view) && ok;
     return ok;
 }
 
