@@ -157,11 +157,14 @@ TEST_F(SystemCleanup, PathCasesKeepTheirTypeAndLoseOnlyTheAgentEntries)
          L";C:\\windows\\system32;C:\\windows", L""},
         {"Absent", REG_EXPAND_SZ, L"%SystemRoot%\\system32;" + rig::ToolsPathEntry(),
          L"%SystemRoot%\\system32;" + rig::ToolsPathEntry(), L""},
+        // The suite folder that the Add/Remove Programs entry records.
         {"FromAnotherFolder", REG_EXPAND_SZ, L"%SystemRoot%\\system32;" + rig::AgentPathEntries(),
-         L"%SystemRoot%\\system32;" + rig::AgentPathEntries(), copy},
+         L"%SystemRoot%\\system32", copy},
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each run deletes the Add/Remove Programs entry: the next finds it as installed.
+        ASSERT_TRUE(rig::InstallPart(L"uninstaller"));
         ASSERT_TRUE(rig::WriteMachinePath(c.type, c.before));
         RunUnattended(c.program);
         unsigned long type = 0;
