@@ -98,34 +98,35 @@ std::wstring PackedCode(unsigned kind, unsigned index)
     return text;
 }
 
+// A folder tree that the removal takes whole: root, and count files below it,
+// 100 to a subfolder. Each file is listed as fileKind when that is given.
+bool LayFolderOfFiles(const wchar_t* root, const wchar_t* folderFormat, const wchar_t* fileFormat, unsigned count,
+                      const wchar_t* fileKind, std::vector<Entry>* manifest)
+{
+    bool ok = MakeFolders(root);
+    manifest->push_back(Entry{L"folder", L"", root});
+    for (unsigned i = 0; i < count; ++i) {
+        std::wstring folder = std::wstring(root) + Number(folderFormat, i / 100);
+        if (i % 100 == 0)
+            ok = MakeFolder(folder) && ok;
+        std::wstring path = folder + Number(fileFormat, i);
+        ok = MakeFile(path) && ok;
+        if (fileKind)
+            manifest->push_back(Entry{fileKind, L"", path});
+    }
+    return ok;
+}
+
 int Generate(unsigned files, unsigned values, unsigned products, unsigned keys, unsigned held)
 {
     std::vector<Entry> manifest;
     bool ok = true;
 
-    // The files that "hold" keeps open, 100 to a folder.
-    if (held) {
-        ok = MakeFolders(kHeldFiles) && ok;
-        manifest.push_back(Entry{L"folder", L"", kHeldFiles});
-    }
-    for (unsigned i = 0; i < held; ++i) {
-        std::wstring folder = std::wstring(kHeldFiles) + Number(L"\\h%04u", i / 100);
-        if (i % 100 == 0)
-            ok = MakeFolder(folder) && ok;
-        std::wstring path = folder + Number(L"\\q%05u.dat", i);
-        ok = MakeFile(path) && ok;
-        manifest.push_back(Entry{L"heldfile", L"", path});
-    }
-
     // The suite's folder, 100 files to a folder.
-    ok = MakeFolders(kSuiteData) && ok;
-    manifest.push_back(Entry{L"folder", L"", kSuiteData});
-    for (unsigned i = 0; i < files; ++i) {
-        std::wstring folder = std::wstring(kSuiteData) + Number(L"\\d%04u", i / 100);
-        if (i % 100 == 0)
-            ok = MakeFolder(folder) && ok;
-        ok = MakeFile(folder + Number(L"\\f%05u.dat", i)) && ok;
-    }
+    ok = LayFolderOfFiles(kSuiteData, L"\\d%04u", L"\\f%05u.dat", files, NULL, &manifest) && ok;
+    // The files that "hold" keeps open, likewise.
+    if (held)
+        ok = LayFolderOfFiles(kHeldFiles, L"\\h%04u", L"\\q%05u.dat", held, L"heldfile", &manifest) && ok;
 
     // Install records: sets of a "500" record and a "319" record. Every tenth
     // file of a "500" record is also listed by the set's "319" record: a file

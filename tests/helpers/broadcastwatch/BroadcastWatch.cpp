@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <wchar.h>
 #include "../common/CallRecorder.h"
+#include "../common/WindowLoop.h"
 
 static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -48,15 +49,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
                                   NULL, instance, NULL);
     if (!window)
         return 4;
-    SetTimer(window, 1, seconds * 1000, NULL);
     HANDLE ready = CreateEventW(NULL, TRUE, FALSE, argv[1]);
     if (ready)
         SetEvent(ready);
-    MSG message;
-    while (GetMessageW(&message, NULL, 0, 0) > 0) {
-        if (message.message == WM_TIMER)
-            break;
-        DispatchMessageW(&message);
-    }
-    return 0;
+    return RunWindowFor(window, seconds);
 }
