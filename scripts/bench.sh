@@ -8,8 +8,9 @@
 #   scripts/bench.sh [--runs N] [SCALE...]     default: 3 runs of scales 1 10 50
 # Scale s means 1000*s files in the suite's folders, 100*s file values in the
 # install records, 10*s other vendors' Installer products (and s of the suite's
-# own, sharing their components) and 200*s keys below
-# the suite's vendor key. Each run removes a fresh copy of the same generated
+# own, sharing their components), 200*s keys below the suite's vendor key and
+# 200*s files that a program holds open during the removal, so that stage 10
+# hands them to the system for the restart. Each run removes a fresh copy of the same generated
 # installation with both removers; the report gives the medians of the runs.
 # Results: build/bench/report.md, report.tsv, bench.png.
 set -euo pipefail
@@ -25,7 +26,7 @@ scales=("$@")
 "$root/scripts/setup.sh"
 build="${QX_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qxcliun qx_test_files >/dev/null
+cmake --build "$build" -j"${QX_BUILD_JOBS:-$(nproc)}" --target qxcliun qx_test_files >/dev/null
 
 . "$root/scripts/lib/wine.sh"
 out="$build/bench"
@@ -54,41 +55,63 @@ in_prefix() {  # prefix command...
 }
 tool() { wine "C:\\qxtest\\$1" "${@:2}" </dev/null; }
 
-generate() {  # files values products keys
+generate() {  # files values products keys held
   qx_start_server
   tool rigtool.exe install uninstaller >/dev/null
   tool benchgen.exe generate "$@"
   qx_stop_server
 }
+# The held files stay open from before a removal until after its check.
+hold_files() {
+  rm -f held.txt
+  tool benchgen.exe hold > held.txt &
+  holder=$!
+  local i
+  for i in $(seq 1 600); do
+    grep -q holding held.txt 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "the held files could not be opened" >&2
+  return 1
+}
+release_files() {
+  tool benchgen.exe release >/dev/null || true
+  wait "$holder"
+}
 # The uninstaller, unattended, with the removal log on; "Finish", then "Restart Later".
 remove_with_uninstaller() {
   qx_start_server
-  local start end
+  hold_files
+  local start end program
   start=$(date +%s%N)
   QXCLIUN_LOG='C:\qxtest\removal.log' wine 'C:\Program Files (x86)\Zenqo\qxcliun.exe' v_meet </dev/null >/dev/null 2>&1 &
+  program=$!
   tool qxdriver.exe wait main 60000 >/dev/null
   tool qxdriver.exe wait-enabled main 1004 3600000 >/dev/null
   end=$(date +%s%N)
   tool qxdriver.exe press main 1004 >/dev/null
   if tool qxdriver.exe wait restart 5000 >/dev/null 2>&1; then tool qxdriver.exe press restart 2 >/dev/null; fi
-  wait
+  wait "$program"
   echo $(( (end - start) / 1000000 )) > wall-ms.txt
   tool benchgen.exe check | tr -d '\r' > check.txt
+  release_files
   qx_stop_server
 }
 remove_with_baseline() {
   qx_start_server
+  hold_files
   tool baselineremover.exe | tr -d '\r' > baseline.txt
+  release_files
   qx_stop_server
 }
 
 for s in "${scales[@]}"; do
-  files=$((1000 * s)); values=$((100 * s)); products=$((10 * s)); keys=$((200 * s))
-  echo "== scale $s: $files files, $values record values, $products products, $keys keys"
+  files=$((1000 * s)); values=$((100 * s)); products=$((10 * s)); keys=$((200 * s)); held=$((200 * s))
+  echo "== scale $s: $files files, $values record values, $products products, $keys keys, $held held files"
   g="$work/scale$s-generated"; a="$work/scale$s"; b="$work/scale$s-baseline"
   qx_clone_prefix "$work/template" "$g"
   stage_files "$g"
-  in_prefix "$g" generate $files $values $products $keys
+  in_prefix "$g" generate $files $values $products $keys $held
   for r in $(seq 1 "$runs"); do
     # Both removals start from copies made the same way and written to disk:
     # under Wine a file just made with CREATE_ALWAYS costs about twice as much

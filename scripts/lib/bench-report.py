@@ -104,6 +104,7 @@ def read_run(out, s, r):
         "base_cpu": int(base.group(2)),
         "base_kinds": kinds,
         "ratio": work / int(base.group(1)) if int(base.group(1)) else None,
+        "scheduled": actions.get("scheduled", 0),
         "check": check[0] if check else "no check",
         "leftovers": check[1:],
     }
@@ -134,6 +135,7 @@ def summarise(s, runs):
         "base_kinds": {k: int(round(median([r["base_kinds"].get(k, 0) for r in runs])))
                        for k in ("folders", "files", "keys")},
         "ratio": med("ratio"),
+        "scheduled": int(round(med("scheduled"))),
         "checks": [r["check"] for r in runs],
         "leftovers": worst["leftovers"],
     }
@@ -154,7 +156,8 @@ def main():
     lines = ["# Removal benchmark", ""]
     lines.append("Scale s: 1000·s files in the suite's folders, 100·s file values in the install records "
                  "(every tenth listed by records of both sides, which keep it), 10·s other vendors' Installer "
-                 "products and s of the suite's own, 200·s keys below the suite's vendor key. Times in milliseconds; *work* is a stage's "
+                 "products and s of the suite's own, 200·s keys below the suite's vendor key, and 200·s files held open "
+                 "during the removal, which stage 10 hands to the system for the restart. Times in milliseconds; *work* is a stage's "
                  "wall time less the waits the removal prescribes (grace periods, the agent wait). "
                  f"Each figure is the median of {run_count} runs, each removing a fresh copy of the same "
                  "installation with both removers.")
@@ -177,8 +180,8 @@ def main():
     lines.append("")
     lines.append("| scale | uninstaller work | prescribed waits | start-up and timer periods | "
                  "plain remover (folders / listed files / keys) | ratio work / plain (each run) | "
-                 "peak memory (KiB) | windows run out | left behind |")
-    lines.append("|---|---|---|---|---|---|---|---|---|")
+                 "peak memory (KiB) | windows run out | scheduled for the restart | left behind |")
+    lines.append("|---|---|---|---|---|---|---|---|---|---|")
     tsv = ["scale\trun\tstage\twall_ms\tcpu_ms\twait_ms"]
     for r in rows:
         ratio = f"{r['ratio']:.2f}" if r["ratio"] is not None else "–"
@@ -187,7 +190,8 @@ def main():
         lines.append(f"| {r['scale']} | {r['work']} | {r['waits']} | "
                      f"{r['other'] if r['other'] is not None else '–'} | "
                      f"{r['base_wall']} ({kinds['folders']} / {kinds['files']} / {kinds['keys']}) | "
-                     f"{ratio} ({each}) | {r['peak']} | {r['windows']} | {'; '.join(sorted(set(r['checks'])))} |")
+                     f"{ratio} ({each}) | {r['peak']} | {r['windows']} | {r['scheduled']} | "
+                     f"{'; '.join(sorted(set(r['checks'])))} |")
         for x in r["runs"]:
             for st, (w, c, wait) in sorted(x["stages"].items()):
                 tsv.append(f"{r['scale']}\t{x['run']}\t{st}\t{w}\t{c}\t{wait}")
@@ -216,7 +220,7 @@ def main():
             "set terminal png size 1000,650\n"
             f"set output '{os.path.join(out, 'bench.png')}'\n"
             "set logscale xy\nset key outside right\nset grid\n"
-            "set xlabel 'scale (1 = 1000 files, 100 record values, 10 products, 200 keys)'\n"
+            "set xlabel 'scale (1 = 1000 files, 100 record values, 10 products, 200 keys, 200 held files)'\n"
             "set ylabel 'work time (ms, waits excluded)'\n"
             "set title 'Removal work time per stage against installation size'\n"
             f"plot for [i=2:{len(all_stages) + 2}] '{data}' using 1:i with linespoints title columnhead\n")

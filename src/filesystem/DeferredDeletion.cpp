@@ -1,11 +1,14 @@
 #include "filesystem/DeferredDeletion.h"
 #include "filesystem/FileDeletion.h"
+#include "filesystem/PendingFileOperations.h"
 #include "filesystem/PathGuards.h"
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
+#include "util/HeapBlock.h"
 #include "util/HeapText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
+#include "util/TextSet.h"
 #include "wizard/UnInstallDlg.h"
 #include <shlwapi.h>
 #include <wchar.h>
@@ -39,7 +42,75 @@ void FreePendingDeletions(CUnInstallDlg* dlg)
     dlg->pendingDeletionIndex.Reset();
 }
 
-void ScheduleForNt(CUnInstallDlg* dlg)
+// What stage 10 does with one queued path on the NT family.
+enum NtDecision {
+    NtLeftOut = 0,          // passed over (or not judged), nothing logged
+    NtKept,                 // passed over while it still exists: logged as kept
+    NtAdded,                // added to the pending list, written in one write
+    NtAlreadyPending,       // the system deletes it already at the next start
+    NtBySystem,             // handed to MoveFileExW itself
+};
+
+BOOL CountsAsScheduled(NtDecision decision)
+{
+    return decision == NtAdded || decision == NtAlreadyPending || decision == NtBySystem;
+}
+
+// The filters of the NT family for one queued path, then its place in the
+// pending list. *bySystem goes on once set: from the first path that cannot
+// be added to the list, every later one goes through MoveFileExW, after the
+// list's own write, so that the order of the deletions stays the queue's.
+NtDecision DecideForNt(CUnInstallDlg* dlg, const wchar_t* path, const wchar_t* ownFolder,
+                       CPendingFileOperations* pending, BOOL* bySystem)
+{
+    if (!path)
+        return NtLeftOut;
+    // A path too long for the copy cannot be judged and is not scheduled.
+    wchar_t upper[MAX_PATH];
+    if (!BoundedCopy(upper, MAX_PATH, path))
+        return NtLeftOut;
+    UppercaseAscii(upper);
+    const wchar_t* component = NULL;
+    LastComponent(upper, FALSE, &component);
+
+    BOOL passOver = IsOwnProgramFile(dlg, path) || !PathFileExistsW(path) || wcsstr(component, L"ZENQO")
+                    || (ownFolder[0] && wcsstr(component, ownFolder));
+    if (passOver)
+        return IsRemovalLogOpen() && PathFileExistsW(path) ? NtKept : NtLeftOut;
+    wchar_t ntPath[kPendingPathChars];
+    if (!GetPendingOperationPath(path, ntPath, kPendingPathChars))
+        *bySystem = TRUE;
+    else if (pending->IsDeletionPending(ntPath))
+        return NtAlreadyPending;
+    if (!*bySystem && !pending->AddDeletion(ntPath))
+        *bySystem = TRUE;
+    return *bySystem ? NtBySystem : NtAdded;
+}
+
+void ActForNt(const wchar_t* path, NtDecision decision)
+{
+    switch (decision) {
+    case NtKept:
+        LogRemoval(ActionKept, KindFile, path, L"not scheduled: own program or brand folder");
+        break;
+    case NtAdded:
+        LogRemoval(ActionScheduled, KindFile, path);
+        break;
+    case NtAlreadyPending:
+        LogRemoval(ActionScheduled, KindFile, path, L"already pending");
+        break;
+    case NtBySystem:
+        if (MoveFileExW(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT))
+            LogRemoval(ActionScheduled, KindFile, path);
+        else
+            LogRemovalFailure(KindFile, path, GetLastError());
+        break;
+    default:
+        break;
+    }
+}
+
+void ScheduleForNt(CUnInstallDlg* dlg, PendingListWriteCall write)
 {
     wchar_t ownPath[MAX_PATH] = L"";
     DWORD length = GetModuleFileNameW(NULL, ownPath, MAX_PATH);
@@ -49,29 +120,33 @@ void ScheduleForNt(CUnInstallDlg* dlg)
     const wchar_t* ownFolder = NULL;
     LastComponent(ownPath, TRUE, &ownFolder);
 
+    // The system's list is read once and written once; where it cannot be
+    // rewritten as it stands, MoveFileExW adds each path as before.
+    CPendingFileOperations pending;
+    BOOL bySystem = !pending.Load();
+    int count = dlg->pendingDeletions.GetCount();
+    CHeapBlock block;
+    BYTE* decisions = count > 0 ? block.Allocate(count) : NULL;
     BOOL scheduled = FALSE;
-    for (int i = 0; i < dlg->pendingDeletions.GetCount(); ++i) {
+    for (int i = 0; i < count; ++i) {
         const wchar_t* path = static_cast<const wchar_t*>(dlg->pendingDeletions.GetAt(i));
-        if (!path)
-            continue;
-        // A path too long for the copy cannot be judged and is not scheduled.
-        wchar_t upper[MAX_PATH];
-        if (!BoundedCopy(upper, MAX_PATH, path))
-            continue;
-        UppercaseAscii(upper);
-        const wchar_t* component = NULL;
-        LastComponent(upper, FALSE, &component);
-
-        BOOL passOver = IsOwnProgramFile(dlg, path) || !PathFileExistsW(path) || wcsstr(component, L"ZENQO")
-                        || (ownFolder[0] && wcsstr(component, ownFolder));
-        if (!passOver) {
-            if (MoveFileExW(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT))
-                LogRemoval(ActionScheduled, KindFile, path);
-            else
-                LogRemovalFailure(KindFile, path, GetLastError());
-            scheduled = TRUE;
-        } else if (IsRemovalLogOpen() && PathFileExistsW(path)) {
-            LogRemoval(ActionKept, KindFile, path, L"not scheduled: own program or brand folder");
+        if (!decisions)
+            bySystem = TRUE;
+        NtDecision decision = DecideForNt(dlg, path, ownFolder, &pending, &bySystem);
+        scheduled = scheduled || CountsAsScheduled(decision);
+        if (decisions)
+            decisions[i] = static_cast<BYTE>(decision);
+        else
+            ActForNt(path, decision);
+    }
+    if (decisions) {
+        // A list that could not be written leaves the system to add its paths.
+        BOOL written = pending.Write(write) == ERROR_SUCCESS;
+        for (int i = 0; i < count; ++i) {
+            NtDecision decision = static_cast<NtDecision>(decisions[i]);
+            if (decision == NtAdded && !written)
+                decision = NtBySystem;
+            ActForNt(static_cast<const wchar_t*>(dlg->pendingDeletions.GetAt(i)), decision);
         }
     }
     FreePendingDeletions(dlg);
@@ -81,6 +156,7 @@ void ScheduleForNt(CUnInstallDlg* dlg)
 
 const int kShortPathChars = 256;
 const int kLineBytes = kShortPathChars * 2 + 8;
+const char kDeleteKey[] = "NUL=";
 
 // "NUL=" + the short form of path (the path itself when it has none) in the
 // ANSI code page + CR LF. FALSE when the path does not fit the short-path
@@ -92,7 +168,7 @@ BOOL FormatDeleteLine(const wchar_t* path, char* line)
     if ((shortLength == 0 || shortLength >= static_cast<DWORD>(kShortPathChars))
         && !BoundedCopy(shortPath, kShortPathChars, path))
         return FALSE;
-    lstrcpyA(line, "NUL=");
+    lstrcpyA(line, kDeleteKey);
     // A character replaced by the code page's default would name another
     // file. The UTF code pages hold every character and take neither option.
     UINT codePage = GetACP();
@@ -105,6 +181,22 @@ BOOL FormatDeleteLine(const wchar_t* path, char* line)
     return BoundedAppendA(line, kLineBytes, "\r\n");
 }
 
+// The path of a "NUL=" line as written (bytes up to the line's end), as the
+// key that compares it: wide and upper-cased, since the file system ignores
+// the letters' case. FALSE when it does not convert into the buffer.
+BOOL DeleteLineKey(const char* value, wchar_t* key, int capacity)
+{
+    int length = 0;
+    while (value[length] && value[length] != '\r' && value[length] != '\n')
+        ++length;
+    int chars = length ? MultiByteToWideChar(CP_ACP, 0, value, length, key, capacity - 1) : 0;
+    if (chars <= 0)
+        return FALSE;
+    key[chars] = L'\0';
+    CharUpperBuffW(key, chars);
+    return TRUE;
+}
+
 // Writes bytes at the end of the open file.
 BOOL AppendBytes(HANDLE file, const char* bytes, DWORD count)
 {
@@ -114,9 +206,10 @@ BOOL AppendBytes(HANDLE file, const char* bytes, DWORD count)
     return WriteFile(file, bytes, count, &written, NULL) && written == count;
 }
 
-// TRUE when the last section of an existing wininit.ini is "[rename]", so that
+// Reads an existing wininit.ini: the paths its "[rename]" sections already
+// delete go into deleted. TRUE when its last section is "[rename]", so that
 // lines appended at its end belong to that section.
-BOOL EndsInRenameSection(HANDLE file, BOOL* endsWithLineBreak)
+BOOL ReadWininit(HANDLE file, BOOL* endsWithLineBreak, CTextSet* deleted)
 {
     *endsWithLineBreak = TRUE;
     DWORD size = GetFileSize(file, NULL);
@@ -134,8 +227,11 @@ BOOL EndsInRenameSection(HANDLE file, BOOL* endsWithLineBreak)
     for (char* line = content; line && *line;) {
         while (*line == ' ' || *line == '\t')
             ++line;
+        wchar_t key[kLineBytes];
         if (*line == '[')
             inRename = _strnicmp(line, "[rename]", 8) == 0;
+        else if (inRename && _strnicmp(line, kDeleteKey, 4) == 0 && DeleteLineKey(line + 4, key, kLineBytes))
+            deleted->Add(key);
         char* next = strchr(line, '\n');
         line = next ? next + 1 : NULL;
     }
@@ -150,6 +246,8 @@ void ScheduleFor9x(CUnInstallDlg* dlg)
     if (length == 0 || length >= MAX_PATH || !BoundedAppend(iniPath, MAX_PATH, L"\\wininit.ini"))
         return;
 
+    // The paths that wininit.ini deletes already, and those written here.
+    CTextSet deleted(TextCaseAscii);
     {
         CHandleOwner file(CreateFileW(iniPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, NULL));
@@ -163,7 +261,7 @@ void ScheduleFor9x(CUnInstallDlg* dlg)
             // An existing file keeps its content; the new lines go at its end,
             // under a header of their own unless its last section is "[rename]".
             BOOL endsWithLineBreak = TRUE;
-            if (!EndsInRenameSection(file.Get(), &endsWithLineBreak)) {
+            if (!ReadWininit(file.Get(), &endsWithLineBreak, &deleted)) {
                 if (!endsWithLineBreak)
                     AppendBytes(file.Get(), "\r\n", 2);
                 AppendBytes(file.Get(), kHeader, sizeof(kHeader) - 1);
@@ -185,12 +283,23 @@ void ScheduleFor9x(CUnInstallDlg* dlg)
             continue;
         }
         scheduled = TRUE;
+        // A path that a "NUL=" line names already is not named twice.
+        wchar_t key[kLineBytes];
+        BOOL known = FALSE;
+        BOOL keyed = DeleteLineKey(line + 4, key, kLineBytes);
+        if (keyed && deleted.Contains(key, &known) && known) {
+            LogRemoval(ActionScheduled, KindFile, path, L"already pending");
+            continue;
+        }
         CHandleOwner file(CreateFileW(iniPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, NULL));
-        if (file.IsValid() && AppendBytes(file.Get(), line, lstrlenA(line)))
+        if (file.IsValid() && AppendBytes(file.Get(), line, lstrlenA(line))) {
             LogRemoval(ActionScheduled, KindFile, path);
-        else
+            if (keyed)
+                deleted.Add(key);
+        } else {
             LogRemovalFailure(KindFile, path, GetLastError());
+        }
     }
     FreePendingDeletions(dlg);
     if (scheduled)
@@ -199,12 +308,12 @@ void ScheduleFor9x(CUnInstallDlg* dlg)
 
 } // namespace
 
-void ScheduleDeferredDeletions(CUnInstallDlg* dlg)
+void ScheduleDeferredDeletions(CUnInstallDlg* dlg, PendingListWriteCall write)
 {
     if (!dlg)
         return;
     if (IsWin9xFamily())
         ScheduleFor9x(dlg);
     else
-        ScheduleForNt(dlg);
+        ScheduleForNt(dlg, write);
 }

@@ -290,17 +290,24 @@ void FindChromePluginFolder(CUnInstallDlg* dlg)
 
 void FindMeetingClientFolder(CUnInstallDlg* dlg)
 {
-    ClearBuffer(dlg->folderBuf1);
+    GetMeetingClientFolder(dlg->folderBuf1);
+}
+
+BOOL GetMeetingClientFolder(wchar_t* folder)
+{
+    ClearBuffer(folder);
     CRegKey key;
     if (RegOpenKey32View(KEY_READ, HKEY_LOCAL_MACHINE, kMeetingClientKey, key.Receive()) != ERROR_SUCCESS
         && RegOpenKeyExW(HKEY_CURRENT_USER, kMeetingClientKey, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS)
-        return;
+        return FALSE;
     // The folder of the command, quoted (as the entry is written now) or not.
     wchar_t command[kPathChars];
-    if (!ReadRegText(key.Get(), L"UninstallString", command)
-        || !GetUninstallCommandFolder(command, dlg->folderBuf1, kPathChars)
-        || !IsFullPathLocation(dlg->folderBuf1))
-        ClearBuffer(dlg->folderBuf1);
+    if (!ReadRegText(key.Get(), L"UninstallString", command) || !GetUninstallCommandFolder(command, folder, kPathChars)
+        || !IsFullPathLocation(folder)) {
+        ClearBuffer(folder);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 void FindCommonAppDataFolder(CUnInstallDlg* dlg)

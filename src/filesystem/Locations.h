@@ -31,6 +31,8 @@ void FindMozillaPluginFolders(CUnInstallDlg* dlg);
 void FindChromePluginFolder(CUnInstallDlg* dlg);
 // The folder part of the suite's Add/Remove Programs "UninstallString".
 void FindMeetingClientFolder(CUnInstallDlg* dlg);
+// The same into folder (kPathChars); FALSE and an empty folder when there is none.
+BOOL GetMeetingClientFolder(wchar_t* folder);
 void FindCommonAppDataFolder(CUnInstallDlg* dlg);
 // The user's local application data, in its short form.
 void FindLocalAppDataFolder(CUnInstallDlg* dlg);

@@ -1,11 +1,11 @@
 #include "registry/DocumentPrinter.h"
+#include "registry/SpoolerBinding.h"
 #include "shell/Platform.h"
 #include "suitedata/DocumentPrinterNames.h"
 #include "util/BoundedText.h"
 #include "util/HeapBlock.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
-#include "util/SystemFolder.h"
 #include <winspool.h>
 
 static_assert(sizeof(TcpIpDeletePortRequest) == kTcpIpDeletePortRequestBytes,
@@ -22,28 +22,41 @@ const wchar_t kTcpIpMonitorDll[] = L"tcpmon.dll";
 const wchar_t kX64Environment[] = L"Windows x64";
 // An enumeration that grows between the size query and the read is asked again.
 const int kEnumerationAttempts = 3;
+// How long the default-printer broadcast waits for each window that answers.
+const UINT kBroadcastTimeoutMs = 5000;
+
+// The spooler's bound functions; NULL when the spooler is missing, and then
+// every step here does nothing.
+const SpoolerApi* Calls()
+{
+    return Spooler().Api();
+}
 
 class CPrinterHandle {
 public:
-    CPrinterHandle() : handle(NULL) {}
+    CPrinterHandle() : calls(NULL), handle(NULL) {}
     ~CPrinterHandle() { Close(); }
     BOOL Open(const wchar_t* name, ACCESS_MASK access)
     {
         Close();
+        calls = Calls();
+        if (!calls)
+            return FALSE;
         PRINTER_DEFAULTSW defaults = {NULL, NULL, access};
-        return OpenPrinterW(const_cast<LPWSTR>(name), &handle, access ? &defaults : NULL);
+        return calls->openPrinter(const_cast<LPWSTR>(name), &handle, access ? &defaults : NULL);
     }
     HANDLE Get() const { return handle; }
     void Close()
     {
         if (handle) {
-            ClosePrinter(handle);
+            calls->closePrinter(handle);
             handle = NULL;
         }
     }
 private:
     CPrinterHandle(const CPrinterHandle&);
     CPrinterHandle& operator=(const CPrinterHandle&);
+    const SpoolerApi* calls;
     HANDLE handle;
 };
 
@@ -56,16 +69,19 @@ enum ListResult {
 ListResult ListPrinters(DWORD flags, CHeapBlock* block, DWORD* count)
 {
     *count = 0;
+    const SpoolerApi* calls = Calls();
+    if (!calls)
+        return ListFailed;
     for (int attempt = 0; attempt < kEnumerationAttempts; ++attempt) {
         DWORD needed = 0;
         DWORD returned = 0;
-        if (EnumPrintersW(flags, NULL, 2, NULL, 0, &needed, &returned) && needed == 0)
+        if (calls->enumPrinters(flags, NULL, 2, NULL, 0, &needed, &returned) && needed == 0)
             return ListRead;
         if (needed == 0)
             return ListFailed;
         if (!block->Allocate(needed))
             return ListFailed;
-        if (EnumPrintersW(flags, NULL, 2, block->Get(), needed, &needed, &returned)) {
+        if (calls->enumPrinters(flags, NULL, 2, block->Get(), needed, &needed, &returned)) {
             *count = returned;
             return ListRead;
         }
@@ -78,13 +94,16 @@ ListResult ListPrinters(DWORD flags, CHeapBlock* block, DWORD* count)
 ListResult ListPorts(CHeapBlock* block, DWORD* count)
 {
     *count = 0;
+    const SpoolerApi* calls = Calls();
+    if (!calls)
+        return ListFailed;
     for (int attempt = 0; attempt < kEnumerationAttempts; ++attempt) {
         DWORD needed = 0;
         DWORD returned = 0;
-        EnumPortsW(NULL, 2, NULL, 0, &needed, &returned);
+        calls->enumPorts(NULL, 2, NULL, 0, &needed, &returned);
         if (needed == 0 || !block->Allocate(needed))
             return ListFailed;
-        if (EnumPortsW(NULL, 2, block->Get(), needed, &needed, &returned)) {
+        if (calls->enumPorts(NULL, 2, block->Get(), needed, &needed, &returned)) {
             *count = returned;
             return ListRead;
         }
@@ -97,11 +116,14 @@ ListResult ListPorts(CHeapBlock* block, DWORD* count)
 // The printer's level-2 or level-5 record, two-call pattern.
 BYTE* ReadPrinterRecord(HANDLE printer, DWORD level, CHeapBlock* block)
 {
+    const SpoolerApi* calls = Calls();
     DWORD needed = 0;
-    GetPrinterW(printer, level, NULL, 0, &needed);
+    if (!calls)
+        return NULL;
+    calls->getPrinter(printer, level, NULL, 0, &needed);
     if (needed == 0 || !block->Allocate(needed))
         return NULL;
-    if (!GetPrinterW(printer, level, block->Get(), needed, &needed))
+    if (!calls->getPrinter(printer, level, block->Get(), needed, &needed))
         return NULL;
     return block->Get();
 }
@@ -127,16 +149,10 @@ BOOL SendDeletePort(const wchar_t* monitor, const BYTE* input, DWORD inputBytes)
     CPrinterHandle xcv;
     if (!xcv.Open(monitor, SERVER_ACCESS_ADMINISTER))
         return FALSE;
-    typedef BOOL (WINAPI* XcvDataCall)(HANDLE, PCWSTR, PBYTE, DWORD, PBYTE, DWORD, PDWORD, PDWORD);
-    CLibrary spooler(LoadSystemLibrary(L"winspool.drv"));
-    if (!spooler.IsLoaded())
-        return FALSE;
-    XcvDataCall xcvData = reinterpret_cast<XcvDataCall>(GetProcAddress(spooler.Get(), "XcvDataW"));
-    if (!xcvData)
-        return FALSE;
     DWORD needed = 0;
     DWORD status = ERROR_GEN_FAILURE;
-    BOOL sent = xcvData(xcv.Get(), L"DeletePort", const_cast<PBYTE>(input), inputBytes, NULL, 0, &needed, &status);
+    BOOL sent = Calls()->xcvData(xcv.Get(), L"DeletePort", const_cast<PBYTE>(input), inputBytes, NULL, 0, &needed,
+                                 &status);
     return sent && status == ERROR_SUCCESS;
 }
 
@@ -199,10 +215,17 @@ void RemoveDocumentPrinterOn(const wchar_t* printerName, PrinterFamily family)
 {
     if (!printerName || !printerName[0])
         return;
+    const CSpoolerBinding& spooler = Spooler();
+    if (!spooler.Api()) {
+        wchar_t why[128];
+        FormatOneArgument(why, ArraySize(why), L"print spooler not available: %s missing", spooler.Missing());
+        LogRemoval(ActionKept, KindPrinter, printerName, why);
+        return;
+    }
     CPrinterHandle printer;
     if (printer.Open(printerName, PRINTER_ALL_ACCESS)) {
         BOOL wasDefault = IsDocumentPrinterDefault(family);
-        BOOL deleted = DeletePrinter(printer.Get());
+        BOOL deleted = spooler.Api()->deletePrinter(printer.Get());
         DWORD error = GetLastError();
         printer.Close();
         if (deleted)
@@ -225,16 +248,19 @@ void RemoveDocumentPrinterOn(const wchar_t* printerName, PrinterFamily family)
 
 BOOL DeleteDocumentPrinterDriver(const wchar_t* driverName)
 {
+    const SpoolerApi* calls = Calls();
+    if (!calls)
+        return FALSE;
     const wchar_t* environments[] = {NULL, kX64Environment};
     int environmentCount = IsWow64() ? 2 : 1;
     BOOL anyDeleted = FALSE;
     for (int i = 0; i < environmentCount; ++i) {
         LPWSTR environment = const_cast<LPWSTR>(environments[i]);
         LPWSTR name = const_cast<LPWSTR>(driverName);
-        BOOL deleted = DeletePrinterDriverExW(NULL, environment, name, DPD_DELETE_UNUSED_FILES, 0);
+        BOOL deleted = calls->deletePrinterDriverEx(NULL, environment, name, DPD_DELETE_UNUSED_FILES, 0);
         // Some spoolers take no deletion flags at all; the driver still goes.
         if (!deleted && GetLastError() == ERROR_INVALID_PARAMETER)
-            deleted = DeletePrinterDriverExW(NULL, environment, name, 0, 0);
+            deleted = calls->deletePrinterDriverEx(NULL, environment, name, 0, 0);
         anyDeleted = anyDeleted || deleted;
     }
     return anyDeleted;
@@ -365,14 +391,18 @@ BOOL MakeDefaultPrinter(const wchar_t* name, PrinterFamily family, SetPrinterCal
             || !BoundedAppend(device, kDeviceChars, info->pPortName))
             return FALSE;
         BOOL written = WriteProfileStringW(L"windows", L"device", device);
-        SendNotifyMessageW(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>(L"windows"));
+        // Synchronous, with a time limit per window that answers: an
+        // asynchronous send refuses a message that carries a pointer.
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>(L"windows"),
+                            SMTO_ABORTIFHUNG, kBroadcastTimeoutMs, &answer);
         return written;
     }
     PRINTER_INFO_5W* info = reinterpret_cast<PRINTER_INFO_5W*>(ReadPrinterRecord(printer.Get(), 5, &block));
     if (!info)
         return FALSE;
     info->Attributes |= PRINTER_ATTRIBUTE_DEFAULT;
-    return (setPrinter ? setPrinter : SetPrinterW)(printer.Get(), 5, reinterpret_cast<LPBYTE>(info), 0);
+    return (setPrinter ? setPrinter : Calls()->setPrinter)(printer.Get(), 5, reinterpret_cast<LPBYTE>(info), 0);
 }
 
 BOOL ReplaceDefaultPrinter(const wchar_t* removed, PrinterFamily family,

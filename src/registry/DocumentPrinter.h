@@ -1,6 +1,8 @@
 #pragma once
 // The suite's virtual document printer with its driver and port. Everything
-// goes through the print spooler; ports through their monitors' "DeletePort".
+// goes through the print spooler as registry/SpoolerBinding binds it (from the
+// system folder; without it nothing is done and the removal log says why);
+// ports through their monitors' "DeletePort".
 #include <windows.h>
 
 // Which default-printer repair a system needs: the 9x family marks a printer
@@ -60,9 +62,10 @@ void GetDefaultPrinterName(wchar_t* name, int capacity);
 BOOL GetFirstPrinterName(DWORD flags, const wchar_t* except, wchar_t* name, int capacity);
 
 // Makes a printer the default: on the NT family writes win.ini "device" as
-// name + ",winspool," + its port and tells the running programs; on the 9x
+// name + ",winspool," + its port and tells the running programs (a
+// synchronous broadcast, 5 seconds at most per window that hangs); on the 9x
 // family sets PRINTER_ATTRIBUTE_DEFAULT in its level-5 record with setPrinter
-// (SetPrinterW unless a test watches the call).
+// (the spooler's SetPrinterW unless a test watches the call).
 typedef BOOL (WINAPI* SetPrinterCall)(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
 BOOL MakeDefaultPrinter(const wchar_t* name, PrinterFamily family, SetPrinterCall setPrinter = NULL);
 

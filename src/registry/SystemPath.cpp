@@ -1,10 +1,14 @@
 #include "registry/SystemPath.h"
 #include "filesystem/FileDeletion.h"
+#include "filesystem/InstallLocation.h"
+#include "filesystem/Locations.h"
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
 #include "util/HeapBlock.h"
+#include "util/HeapText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
+#include "wizard/UnInstallDlg.h"
 
 namespace {
 
@@ -20,16 +24,14 @@ const wchar_t kAutoexecOld[] = L"autoexec.qxo";
 const int kReadAttempts = 3;
 const UINT kBroadcastTimeoutMs = 5000;
 
-// prefix + suite folder + "zenqo\319\;" + suite folder, in upper case.
+// prefix + suite folder + "zenqo\319\;" + suite folder, in the folder's own
+// case; each search upper-cases it as it upper-cases the text searched.
 BOOL BuildPattern(const wchar_t* prefix, const wchar_t* suiteFolder, wchar_t* pattern)
 {
     if (!suiteFolder || !suiteFolder[0])
         return FALSE;
-    if (!BoundedCopy(pattern, kPatternChars, prefix) || !BoundedAppend(pattern, kPatternChars, suiteFolder)
-        || !BoundedAppend(pattern, kPatternChars, kAgentSubfolder) || !BoundedAppend(pattern, kPatternChars, suiteFolder))
-        return FALSE;
-    CharUpperBuffW(pattern, lstrlenW(pattern));
-    return TRUE;
+    return BoundedCopy(pattern, kPatternChars, prefix) && BoundedAppend(pattern, kPatternChars, suiteFolder)
+           && BoundedAppend(pattern, kPatternChars, kAgentSubfolder) && BoundedAppend(pattern, kPatternChars, suiteFolder);
 }
 
 // The first position where pattern stands in text and the text is accepted
@@ -44,46 +46,40 @@ int FindAcceptedMatch(const Char* text, int length, const Char* pattern, int pat
     return -1;
 }
 
-void UppercaseAsciiBytes(char* text, DWORD size)
+// Upper-cases 8-bit text of the system code page in place, character by
+// character, so that a folder such as "C:\Programmé" matches in any case: a
+// one-byte character becomes its capital where the code page has that as one
+// byte; a double-byte character, and every byte above ASCII of a code page
+// whose characters take more than two bytes (UTF-8), stays as it is. The
+// length never changes, so a position in the copy is one in the original.
+void UppercaseCodePageText(char* text, DWORD size)
 {
-    for (DWORD i = 0; i < size; ++i) {
-        if (text[i] >= 'a' && text[i] <= 'z')
-            text[i] = static_cast<char>(text[i] - 'a' + 'A');
-    }
-}
-
-// Reads a string Path whole: its type and its text, terminated at the size
-// read. FALSE when it is missing, not a string, holds text after an embedded
-// zero (a rewrite would cut it) or keeps changing.
-BOOL ReadWholePath(HKEY key, CHeapBlock* buffer, wchar_t** text, DWORD* type)
-{
-    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        DWORD bytes = 0;
-        if (RegQueryValueExW(key, L"Path", NULL, type, NULL, &bytes) != ERROR_SUCCESS)
-            return FALSE;
-        if (*type != REG_SZ && *type != REG_EXPAND_SZ)
-            return FALSE;
-        DWORD capacity = bytes + 2 * sizeof(wchar_t);
-        wchar_t* data = reinterpret_cast<wchar_t*>(buffer->Allocate(capacity));
-        if (!data)
-            return FALSE;
-        DWORD read = capacity;
-        LONG result = RegQueryValueExW(key, L"Path", NULL, type, reinterpret_cast<BYTE*>(data), &read);
-        if (result == ERROR_MORE_DATA)
+    CPINFO info;
+    UINT maxCharSize = GetCPInfo(CP_ACP, &info) ? info.MaxCharSize : 1;
+    BYTE upper[256];
+    for (int b = 0; b < 256; ++b) {
+        upper[b] = static_cast<BYTE>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+        if (b < 0x80 || maxCharSize > 2 || IsDBCSLeadByte(static_cast<BYTE>(b)))
             continue;
-        if (result != ERROR_SUCCESS || (*type != REG_SZ && *type != REG_EXPAND_SZ) || read % sizeof(wchar_t))
-            return FALSE;
-        int chars = static_cast<int>(read / sizeof(wchar_t));
-        data[chars] = L'\0';
-        int length = lstrlenW(data);
-        for (int i = length; i < chars; ++i) {
-            if (data[i])
-                return FALSE;
-        }
-        *text = data;
-        return TRUE;
+        char single = static_cast<char>(b);
+        wchar_t wide = 0;
+        char back = 0;
+        BOOL usedDefault = FALSE;
+        if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &single, 1, &wide, 1) != 1)
+            continue;
+        CharUpperBuffW(&wide, 1);
+        if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &wide, 1, &back, 1, NULL, &usedDefault) == 1
+            && !usedDefault)
+            upper[b] = static_cast<BYTE>(back);
     }
-    return FALSE;
+    for (DWORD i = 0; i < size; ++i) {
+        BYTE b = static_cast<BYTE>(text[i]);
+        if (maxCharSize == 2 && IsDBCSLeadByte(b) && i + 1 < size) {
+            ++i;    // the pair stays as it is
+            continue;
+        }
+        text[i] = static_cast<char>(upper[b]);
+    }
 }
 
 // Writes content to a new file beside target and swaps it in: target becomes
@@ -139,7 +135,78 @@ void LogAgentEntries(const wchar_t* where, const wchar_t* entries)
     LogRemoval(ActionRemoved, KindPathEntry, line);
 }
 
+// The folder that holds folder (with its trailing backslash) into folder, as
+// "C:\A\" for "C:\A\B\". FALSE when there is none.
+BOOL CutToParentFolder(wchar_t* folder)
+{
+    int length = lstrlenW(folder);
+    if (length < 2 || folder[length - 1] != L'\\')
+        return FALSE;
+    folder[length - 1] = L'\0';
+    wchar_t* last = wcsrchr(folder, L'\\');
+    if (!last)
+        return FALSE;
+    last[1] = L'\0';
+    return TRUE;
+}
+
 } // namespace
+
+CSuiteFolderList::CSuiteFolderList()
+{
+}
+
+CSuiteFolderList::~CSuiteFolderList()
+{
+    for (int i = 0; i < folders.GetCount(); ++i)
+        FreeHeapText(folders.GetAt(i));
+    folders.Clear();
+}
+
+BOOL CSuiteFolderList::Add(const wchar_t* folder)
+{
+    wchar_t withSeparator[kFolderChars];
+    if (!folder || !IsFullPathLocation(folder) || !BoundedCopy(withSeparator, kFolderChars, folder))
+        return FALSE;
+    int length = lstrlenW(withSeparator);
+    if (withSeparator[length - 1] != L'\\' && !BoundedAppend(withSeparator, kFolderChars, L"\\"))
+        return FALSE;
+    for (int i = 0; i < folders.GetCount(); ++i) {
+        if (EqualsIgnoreCaseInvariant(Get(i), withSeparator))
+            return TRUE;
+    }
+    wchar_t* copy = DuplicateHeapText(withSeparator);
+    if (!copy || !folders.Add(copy)) {
+        FreeHeapText(copy);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CollectSuiteFolders(CUnInstallDlg* dlg, CSuiteFolderList* folders)
+{
+    wchar_t folder[kFolderChars];
+    if (GetSuiteFolderOfProgram(folder, kFolderChars))
+        folders->Add(folder);
+    if (!dlg)
+        return;
+    if (dlg->suiteSnapshot.IsTaken())
+        folders->Add(dlg->suiteSnapshot.meetingClientFolder);
+    else if (GetMeetingClientFolder(folder))
+        folders->Add(folder);
+    for (int i = 0; i < dlg->installLocations.GetCount(); ++i) {
+        const InstallLocation* location = static_cast<const InstallLocation*>(dlg->installLocations.GetAt(i));
+        if (!location || !location->path || !location->path[0] || !BoundedCopy(folder, kFolderChars, location->path))
+            continue;
+        if (folder[lstrlenW(folder) - 1] != L'\\' && !BoundedAppend(folder, kFolderChars, L"\\"))
+            continue;
+        for (int level = 0; level < 3; ++level) {
+            folders->Add(folder);
+            if (!CutToParentFolder(folder))
+                break;
+        }
+    }
+}
 
 BOOL GetSuiteFolderOfProgram(wchar_t* folder, int capacity)
 {
@@ -154,11 +221,46 @@ BOOL GetSuiteFolderOfProgram(wchar_t* folder, int capacity)
     return BoundedCopy(folder, capacity, path);
 }
 
+BOOL ReadWholePath(HKEY key, CHeapBlock* buffer, wchar_t** text, DWORD* type, void (*afterSizeQuery)(HKEY))
+{
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        DWORD bytes = 0;
+        if (RegQueryValueExW(key, L"Path", NULL, type, NULL, &bytes) != ERROR_SUCCESS)
+            return FALSE;
+        if (*type != REG_SZ && *type != REG_EXPAND_SZ)
+            return FALSE;
+        DWORD capacity = bytes + 2 * sizeof(wchar_t);
+        wchar_t* data = reinterpret_cast<wchar_t*>(buffer->Allocate(capacity));
+        if (!data)
+            return FALSE;
+        if (afterSizeQuery)
+            afterSizeQuery(key);
+        // The terminator below needs its room: a value that grew into it is read again.
+        DWORD read = capacity - sizeof(wchar_t);
+        LONG result = RegQueryValueExW(key, L"Path", NULL, type, reinterpret_cast<BYTE*>(data), &read);
+        if (result == ERROR_MORE_DATA)
+            continue;
+        if (result != ERROR_SUCCESS || (*type != REG_SZ && *type != REG_EXPAND_SZ) || read % sizeof(wchar_t))
+            return FALSE;
+        int chars = static_cast<int>(read / sizeof(wchar_t));
+        data[chars] = L'\0';
+        int length = lstrlenW(data);
+        for (int i = length; i < chars; ++i) {
+            if (data[i])
+                return FALSE;
+        }
+        *text = data;
+        return TRUE;
+    }
+    return FALSE;
+}
+
 BOOL EditAgentEntriesOutOfPath(wchar_t* path, const wchar_t* suiteFolder, wchar_t* removed, int removedCapacity)
 {
     wchar_t pattern[kPatternChars];
     if (!path || !BuildPattern(L"", suiteFolder, pattern))
         return FALSE;
+    CharUpperBuffW(pattern, lstrlenW(pattern));
     int length = lstrlenW(path);
     int patternLength = lstrlenW(pattern);
     CHeapBlock buffer;
@@ -196,7 +298,7 @@ BOOL EditAgentLineOutOfAutoexec(char* content, DWORD* size, const wchar_t* suite
     if (bytes <= 1 || lossy)
         return FALSE;
     int patternLength = bytes - 1;
-    UppercaseAsciiBytes(narrow, patternLength);
+    UppercaseCodePageText(narrow, patternLength);
 
     int length = static_cast<int>(*size);
     CHeapBlock buffer;
@@ -204,7 +306,7 @@ BOOL EditAgentLineOutOfAutoexec(char* content, DWORD* size, const wchar_t* suite
     if (!upper)
         return FALSE;
     memcpy(upper, content, length);
-    UppercaseAsciiBytes(upper, length);
+    UppercaseCodePageText(upper, length);
     // The line break in front goes with the line: a match that did not reach
     // the end of its line would glue the rest of it onto the line before.
     int start = FindAcceptedMatch(upper, length, narrow, patternLength, [&](int, int to) {
@@ -217,16 +319,17 @@ BOOL EditAgentLineOutOfAutoexec(char* content, DWORD* size, const wchar_t* suite
     return TRUE;
 }
 
-int RemoveAgentFromSystemPath()
+int RemoveAgentFromSystemPath(CUnInstallDlg* dlg)
 {
-    wchar_t suiteFolder[kFolderChars];
-    if (!GetSuiteFolderOfProgram(suiteFolder, kFolderChars))
-        return 0;
-    return RemoveAgentFromSystemPathFor(suiteFolder);
+    CSuiteFolderList folders;
+    CollectSuiteFolders(dlg, &folders);
+    return RemoveAgentFromSystemPathFor(folders);
 }
 
-int RemoveAgentFromSystemPathFor(const wchar_t* suiteFolder)
+int RemoveAgentFromSystemPathFor(const CSuiteFolderList& folders)
 {
+    if (folders.GetCount() == 0)
+        return 0;
     CRegKey key;
     if (RegOpenKey32View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, kEnvironmentKey, key.Receive()) != ERROR_SUCCESS)
         return 0;
@@ -235,8 +338,17 @@ int RemoveAgentFromSystemPathFor(const wchar_t* suiteFolder)
     DWORD type = REG_NONE;
     if (!ReadWholePath(key.Get(), &buffer, &path, &type))
         return 1;
-    wchar_t removed[kPatternChars] = L"";
-    if (!EditAgentEntriesOutOfPath(path, suiteFolder, removed, kPatternChars))
+    // Every suite folder's entries go, and the value is written once.
+    CHeapBlock removedBlock;
+    wchar_t* removed = reinterpret_cast<wchar_t*>(removedBlock.Allocate(folders.GetCount() * kPatternChars * sizeof(wchar_t)));
+    if (!removed)
+        return 0;
+    BOOL changed = FALSE;
+    for (int i = 0; i < folders.GetCount(); ++i) {
+        wchar_t* entries = removed + i * kPatternChars;
+        changed = EditAgentEntriesOutOfPath(path, folders.Get(i), entries, kPatternChars) || changed;
+    }
+    if (!changed)
         return 1;
     DWORD bytes = static_cast<DWORD>((lstrlenW(path) + 1) * sizeof(wchar_t));
     LONG written = RegSetValueExW(key.Get(), L"Path", 0, type, reinterpret_cast<const BYTE*>(path), bytes);
@@ -245,7 +357,10 @@ int RemoveAgentFromSystemPathFor(const wchar_t* suiteFolder)
         return 0;
     }
     key.Close();
-    LogAgentEntries(L"Path", removed);
+    for (int i = 0; i < folders.GetCount(); ++i) {
+        if (removed[i * kPatternChars])
+            LogAgentEntries(L"Path", removed + i * kPatternChars);
+    }
     DWORD_PTR answer = 0;
     SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"),
                         SMTO_ABORTIFHUNG, kBroadcastTimeoutMs, &answer);
@@ -254,8 +369,9 @@ int RemoveAgentFromSystemPathFor(const wchar_t* suiteFolder)
 
 int RemoveAgentFromAutoexec(CUnInstallDlg* dlg)
 {
-    wchar_t suiteFolder[kFolderChars];
-    if (!GetSuiteFolderOfProgram(suiteFolder, kFolderChars))
+    CSuiteFolderList folders;
+    CollectSuiteFolders(dlg, &folders);
+    if (folders.GetCount() == 0)
         return 0;
     // The root of the system drive: the first three characters of the system folder.
     wchar_t system[kFolderChars];
@@ -266,10 +382,10 @@ int RemoveAgentFromAutoexec(CUnInstallDlg* dlg)
     wchar_t autoexec[kFolderChars];
     if (!BoundedCopy(autoexec, kFolderChars, system) || !BoundedAppend(autoexec, kFolderChars, kAutoexecName))
         return 0;
-    return RemoveAgentFromAutoexecFor(dlg, suiteFolder, autoexec);
+    return RemoveAgentFromAutoexecFor(dlg, folders, autoexec);
 }
 
-int RemoveAgentFromAutoexecFor(CUnInstallDlg* dlg, const wchar_t* suiteFolder, const wchar_t* autoexecPath)
+int RemoveAgentFromAutoexecFor(CUnInstallDlg* dlg, const CSuiteFolderList& folders, const wchar_t* autoexecPath)
 {
     CHandleOwner file(CreateFileW(autoexecPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, NULL));
@@ -289,14 +405,25 @@ int RemoveAgentFromAutoexecFor(CUnInstallDlg* dlg, const wchar_t* suiteFolder, c
         return 0;
     file.Close();
     DWORD newSize = read;
-    if (!EditAgentLineOutOfAutoexec(content, &newSize, suiteFolder))
+    CHeapBlock editedBlock;
+    BOOL* edited = reinterpret_cast<BOOL*>(editedBlock.Allocate((folders.GetCount() + 1) * sizeof(BOOL)));
+    if (!edited)
+        return 0;
+    BOOL changed = FALSE;
+    for (int i = 0; i < folders.GetCount(); ++i) {
+        edited[i] = EditAgentLineOutOfAutoexec(content, &newSize, folders.Get(i));
+        changed = changed || edited[i];
+    }
+    if (!changed)
         return 1;
     if (!ReplaceFileContent(dlg, autoexecPath, content, newSize)) {
         LogRemovalFailure(KindPathEntry, autoexecPath, GetLastError());
         return 0;
     }
-    wchar_t entries[kPatternChars];
-    if (BuildPattern(L"", suiteFolder, entries))
-        LogAgentEntries(autoexecPath, entries);
+    for (int i = 0; i < folders.GetCount(); ++i) {
+        wchar_t entries[kPatternChars];
+        if (edited[i] && BuildPattern(L"", folders.Get(i), entries))
+            LogAgentEntries(autoexecPath, entries);
+    }
     return 1;
 }

@@ -98,7 +98,7 @@ void CUnInstallDlg::RunStage()
         if (IsWin9xFamily())
             RemoveAgentFromAutoexec(this);
         else
-            RemoveAgentFromSystemPath();
+            RemoveAgentFromSystemPath(this);
         stage = StageScheduleAtRestart;
         progress += 10;
         break;

@@ -1,4 +1,5 @@
 #include "wizard/SuiteSnapshot.h"
+#include "filesystem/Locations.h"
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
 #include "util/HeapText.h"
@@ -95,6 +96,7 @@ CSuiteSnapshot::CSuiteSnapshot() : msiAuthorServed(FALSE), olAuthorServed(FALSE)
     ZeroMemory(&qxas, sizeof(qxas));
     smt.titleRead = FALSE;
     smt.title[0] = L'\0';
+    meetingClientFolder[0] = L'\0';
 }
 
 CSuiteSnapshot::~CSuiteSnapshot()
@@ -108,6 +110,7 @@ void CSuiteSnapshot::Take()
     ReadRecorderPlaybackValues(&recorder);
     ReadQxasValues(&qxas);
     ReadSmtShortcutValues(&smt);
+    GetMeetingClientFolder(meetingClientFolder);
     msiAuthorServed = FALSE;
     olAuthorServed = FALSE;
     qxasServed = FALSE;

@@ -1,8 +1,10 @@
 #pragma once
 // One copy, taken when the removal starts, of the registry inputs that removal
 // steps read after the registration clean-up has already deleted their keys:
-// the install records, the recorder-player and authoring-tool values, and the
-// SMT shortcut title and list. Steps that read these use the copy once it is
+// the install records, the recorder-player and authoring-tool values, the
+// SMT shortcut title and list, and the suite folder that the Add/Remove
+// Programs entry records (stage 3 deletes the entry, the PATH clean-up of
+// stage 7 needs the folder). Steps that read these use the copy once it is
 // taken, and the live registry otherwise.
 #include <windows.h>
 #include "filesystem/InstallRecordTree.h"
@@ -59,6 +61,7 @@ public:
     RecorderPlaybackValues recorder;
     QxasValues qxas;
     SmtShortcutValues smt;
+    wchar_t meetingClientFolder[MAX_PATH];  // the entry's "UninstallString" folder, "" when none
 
     // Which copied tool values have served a tool's uninstaller already: a copy
     // serves once, later calls read the registry as it is now (so a tool that

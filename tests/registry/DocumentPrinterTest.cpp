@@ -2,12 +2,18 @@
 // driver and port go when other printers share them, the default-printer
 // repair per Windows family, and the port monitors' delete requests.
 // Wine has no Standard TCP/IP monitor, no printer connections and no level-5
-// SetPrinter: those branches are shown through the calls they make.
+// SetPrinter, and its spooler's calls do not fail on demand: those branches
+// are shown through the calls they make, with stand-ins for some of the
+// spooler's functions in the program's binding.
 #include <gtest/gtest.h>
+#include "BroadcastWatch.h"
 #include "RigSpooler.h"
 #include "TestSupport.h"
 #include "registry/DocumentPrinter.h"
+#include "registry/SpoolerBinding.h"
+#include "util/RemovalLog.h"
 #include <winspool.h>
+#include <algorithm>
 
 using namespace qxtest;
 using namespace rig;
@@ -124,8 +130,14 @@ TEST_P(DefaultPrinter, IsRepairedOnlyBeforeVistaAndOnlyWhenItWent)
                                                    : std::wstring(kCanaryPrinterB) + L",winspool,LPT1:";
     ASSERT_TRUE(SetDefaultPrinterDevice(before));
     EXPECT_EQ(c.documentPrinterDefault, IsDocumentPrinterDefault(PrinterFamilyNt) != FALSE);
+    BroadcastWatch watch;
+    ASSERT_TRUE(watch.IsReady());
 
     RemoveDocumentPrinterOn(kDocumentPrinter, c.family);
+
+    // The running programs hear of the default the program wrote.
+    std::vector<std::wstring> heard = watch.Texts();
+    EXPECT_EQ(c.newDefaultWritten, std::find(heard.begin(), heard.end(), L"windows") != heard.end());
 
     ASSERT_FALSE(PrinterExists(kDocumentPrinter));
     std::wstring device = DefaultPrinterDevice();
@@ -236,6 +248,258 @@ TEST_F(DocumentPrinter, Windows9xMarksTheLevel5RecordAsDefault)
     EXPECT_EQ(0, g_setPrinter.calls);
     EXPECT_EQ(std::wstring(kCanaryPrinterA) + L",winspool,FILE:", DefaultPrinterDevice());
     EXPECT_FALSE(MakeDefaultPrinter(L"Qx No Such Printer", PrinterFamilyNt));
+}
+
+// ---- stand-ins for some of the spooler's calls -----------------------------------
+
+// Puts a binding in the program's place for the life of the object: the
+// spooler's own functions, with those that change replaced.
+class SpoolerStandIns {
+public:
+    template <typename Change>
+    explicit SpoolerStandIns(Change change)
+    {
+        const SpoolerApi* real = Spooler().Api();
+        EXPECT_TRUE(real != NULL);
+        SpoolerApi calls = real ? *real : SpoolerApi();
+        change(&calls);
+        binding.Use(calls);
+        ReplaceSpooler(&binding);
+    }
+    ~SpoolerStandIns() { ReplaceSpooler(NULL); }
+private:
+    CSpoolerBinding binding;
+};
+
+BOOL WINAPI RefuseDeletePrinter(HANDLE)
+{
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+BOOL WINAPI RefuseEnumPrinters(DWORD, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD needed, LPDWORD returned)
+{
+    *needed = 0;
+    *returned = 0;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+// A printer that cannot be deleted is still the default: nothing is
+// repaired, and its driver and port stay with it.
+TEST_F(DocumentPrinter, PrinterThatCouldNotBeDeletedStaysTheDefault)
+{
+    InstallDocumentPrinter();
+    ASSERT_TRUE(AddPrinterOn(kCanaryPrinterA, L"FILE:", kCanaryDriver));
+    std::wstring before = std::wstring(kDocumentPrinter) + L",winspool," + kDocumentPrinterPort;
+    ASSERT_TRUE(SetDefaultPrinterDevice(before));
+    {
+        SpoolerStandIns refusing([](SpoolerApi* calls) { calls->deletePrinter = RefuseDeletePrinter; });
+        RemoveDocumentPrinterOn(kDocumentPrinter, PrinterFamilyNt);
+    }
+    EXPECT_TRUE(PrinterExists(kDocumentPrinter));
+    EXPECT_EQ(before, DefaultPrinterDevice());
+    EXPECT_TRUE(DriverExists(kDocumentPrinter));
+    EXPECT_TRUE(PortExists(kDocumentPrinterPort));
+}
+
+// A printer list that cannot be read says nothing about who uses the driver
+// and the port: both stay.
+TEST_F(DocumentPrinter, DriverAndPortStayWhenThePrintersCannotBeListed)
+{
+    InstallDocumentPrinter();
+    {
+        SpoolerStandIns refusing([](SpoolerApi* calls) { calls->enumPrinters = RefuseEnumPrinters; });
+        EXPECT_FALSE(NoPrinterUsesDriver(kDocumentPrinter));
+        EXPECT_FALSE(NoPrinterUsesPort(kDocumentPrinterPort));
+        RemoveDocumentPrinterOn(kDocumentPrinter, PrinterFamilyVista);
+    }
+    EXPECT_FALSE(PrinterExists(kDocumentPrinter));
+    EXPECT_TRUE(DriverExists(kDocumentPrinter));
+    EXPECT_TRUE(PortExists(kDocumentPrinterPort));
+}
+
+// Which monitor a port's deletion goes through, and the bytes it receives:
+// the port list names the port's monitor, the Xcv calls are recorded.
+const wchar_t* g_listedMonitor = NULL;      // NULL: the port is not listed
+struct XcvSeen {
+    std::wstring opened;
+    ACCESS_MASK access;
+    std::wstring command;
+    std::vector<BYTE> input;
+} g_xcv;
+HANDLE const kXcvHandle = reinterpret_cast<HANDLE>(0x5150);
+
+BOOL WINAPI ListOnePort(LPWSTR, DWORD level, LPBYTE buffer, DWORD bytes, LPDWORD needed, LPDWORD returned)
+{
+    const wchar_t* port = g_listedMonitor ? kDocumentPrinterPort : L"LPT1:";
+    const wchar_t* monitor = g_listedMonitor ? g_listedMonitor : L"Local Port";
+    DWORD portBytes = (lstrlenW(port) + 1) * sizeof(wchar_t);
+    DWORD size = sizeof(PORT_INFO_2W) + portBytes + (lstrlenW(monitor) + 1) * sizeof(wchar_t);
+    *needed = size;
+    *returned = 0;
+    if (level != 2 || !buffer || bytes < size) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    PORT_INFO_2W* info = reinterpret_cast<PORT_INFO_2W*>(buffer);
+    ZeroMemory(info, sizeof(*info));
+    info->pPortName = reinterpret_cast<LPWSTR>(info + 1);
+    lstrcpyW(info->pPortName, port);
+    info->pMonitorName = reinterpret_cast<LPWSTR>(buffer + sizeof(PORT_INFO_2W) + portBytes);
+    lstrcpyW(info->pMonitorName, monitor);
+    *returned = 1;
+    return TRUE;
+}
+
+BOOL WINAPI OpenXcv(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults)
+{
+    g_xcv.opened = name ? name : L"";
+    g_xcv.access = defaults ? defaults->DesiredAccess : 0;
+    *printer = kXcvHandle;
+    return TRUE;
+}
+
+BOOL WINAPI CloseXcv(HANDLE printer)
+{
+    return printer == kXcvHandle;
+}
+
+BOOL WINAPI RecordXcv(HANDLE, PCWSTR command, PBYTE input, DWORD inputBytes, PBYTE, DWORD, PDWORD, PDWORD status)
+{
+    g_xcv.command = command ? command : L"";
+    g_xcv.input.assign(input, input + inputBytes);
+    *status = ERROR_SUCCESS;
+    return TRUE;
+}
+
+// The Standard TCP/IP monitor's request, laid out by hand: the name in 64
+// UTF-16 units, 49 reserved units, two bytes of padding, version 1, reserved 0.
+std::vector<BYTE> TcpIpRequestBytes(const std::wstring& name)
+{
+    std::vector<BYTE> bytes(236, 0);
+    memcpy(bytes.data(), name.c_str(), name.size() * sizeof(wchar_t));
+    bytes[228] = 1;
+    return bytes;
+}
+
+std::vector<BYTE> LocalRequestBytes(const std::wstring& name)
+{
+    const BYTE* start = reinterpret_cast<const BYTE*>(name.c_str());
+    return std::vector<BYTE>(start, start + (name.size() + 1) * sizeof(wchar_t));
+}
+
+TEST(PortDeletion, GoesThroughTheMonitorThatHoldsThePort)
+{
+    const std::wstring port = kDocumentPrinterPort;
+    struct MonitorCase {
+        const char* name;
+        const wchar_t* listedMonitor;
+        const wchar_t* opened;
+        std::vector<BYTE> input;
+    } cases[] = {
+        {"TcpMonitor", L"TCPMON.DLL", L",XcvMonitor Standard TCP/IP Port", TcpIpRequestBytes(port)},
+        {"TcpMonitorInOtherCase", L"TcpMon.Dll", L",XcvMonitor Standard TCP/IP Port", TcpIpRequestBytes(port)},
+        {"LocalMonitor", L"Local Port", L",XcvMonitor Local Port", LocalRequestBytes(port)},
+        {"NoMonitorName", L"", L",XcvMonitor Local Port", LocalRequestBytes(port)},
+        {"PortNotListed", NULL, L",XcvMonitor Local Port", LocalRequestBytes(port)},
+    };
+    SpoolerStandIns monitors([](SpoolerApi* calls) {
+        calls->enumPorts = ListOnePort;
+        calls->openPrinter = OpenXcv;
+        calls->closePrinter = CloseXcv;
+        calls->xcvData = RecordXcv;
+    });
+    for (const MonitorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_listedMonitor = c.listedMonitor;
+        g_xcv = XcvSeen();
+        EXPECT_TRUE(DeletePrinterPort(kDocumentPrinterPort));
+        EXPECT_EQ(std::wstring(c.opened), g_xcv.opened);
+        EXPECT_EQ(static_cast<ACCESS_MASK>(SERVER_ACCESS_ADMINISTER), g_xcv.access);
+        EXPECT_EQ(std::wstring(L"DeletePort"), g_xcv.command);
+        EXPECT_EQ(c.input, g_xcv.input);
+    }
+}
+
+// ---- the spooler's binding -------------------------------------------------------
+
+// The names of the libraries an image imports, upper-cased, from its file.
+std::vector<std::string> ImportedLibraries(const std::wstring& path)
+{
+    std::vector<std::string> names;
+    std::string image = ReadTextFile(path);
+    if (image.size() < sizeof(IMAGE_DOS_HEADER))
+        return names;
+    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
+    const IMAGE_NT_HEADERS32* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(image.data() + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* sections = IMAGE_FIRST_SECTION(nt);
+    auto offsetOf = [&](DWORD rva) -> size_t {
+        for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+            const IMAGE_SECTION_HEADER& section = sections[i];
+            if (rva >= section.VirtualAddress && rva < section.VirtualAddress + section.SizeOfRawData)
+                return rva - section.VirtualAddress + section.PointerToRawData;
+        }
+        return 0;
+    };
+    DWORD importsRva = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+    size_t at = offsetOf(importsRva);
+    for (; at && at + sizeof(IMAGE_IMPORT_DESCRIPTOR) <= image.size(); at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        const IMAGE_IMPORT_DESCRIPTOR* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(image.data() + at);
+        if (!entry->Name)
+            break;
+        std::string name = image.c_str() + offsetOf(entry->Name);
+        for (char& ch : name)
+            ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST(SpoolerBinding, TheProgramDoesNotImportTheSpooler)
+{
+    std::vector<std::string> imports = ImportedLibraries(TestBinFile(L"qxcliun.exe"));
+    ASSERT_FALSE(imports.empty());
+    EXPECT_EQ(imports.end(), std::find(imports.begin(), imports.end(), "WINSPOOL.DRV"));
+}
+
+TEST(SpoolerBinding, BindsEveryEntryPointOrNothing)
+{
+    CSpoolerBinding binding;
+    EXPECT_FALSE(binding.Bind(L"qxnospooler.drv"));
+    EXPECT_TRUE(binding.Api() == NULL);
+    EXPECT_EQ(std::wstring(L"qxnospooler.drv"), binding.Missing());
+    EXPECT_FALSE(binding.Bind(L"kernel32.dll"));
+    EXPECT_TRUE(binding.Api() == NULL);
+    EXPECT_EQ(std::wstring(L"OpenPrinterW"), binding.Missing());
+    ASSERT_TRUE(binding.Bind(L"winspool.drv"));
+    const SpoolerApi* api = binding.Api();
+    ASSERT_TRUE(api != NULL);
+    EXPECT_TRUE(api->openPrinter && api->closePrinter && api->deletePrinter && api->enumPrinters && api->enumPorts
+                && api->getPrinter && api->setPrinter && api->deletePrinterDriverEx && api->xcvData);
+}
+
+// Without the spooler the printer step touches nothing and says why.
+TEST_F(DocumentPrinter, WithoutTheSpoolerNothingIsTouchedAndTheLogSaysWhy)
+{
+    InstallDocumentPrinter();
+    CSpoolerBinding missing;
+    ASSERT_FALSE(missing.Bind(L"kernel32.dll"));
+    ScratchFolder folder(L"printer-log");
+    std::wstring log = folder / L"removal.log";
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", log.c_str());
+    OpenRemovalLog();
+    ReplaceSpooler(&missing);
+    RemoveDocumentPrinterOn(kDocumentPrinter, PrinterFamilyVista);
+    ReplaceSpooler(NULL);
+    CloseRemovalLog();
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
+    EXPECT_TRUE(PrinterExists(kDocumentPrinter));
+    EXPECT_TRUE(DriverExists(kDocumentPrinter));
+    EXPECT_TRUE(PortExists(kDocumentPrinterPort));
+    EXPECT_NE(std::string::npos, ReadTextFile(log).find("\tkept\tprinter\tZenqo Document Loader\t"
+                                                         "print spooler not available: OpenPrinterW missing\r\n"))
+        << ReadTextFile(log);
 }
 
 TEST_F(DocumentPrinter, PortDeletionSucceedsOnlyWhenTheMonitorDeletedIt)

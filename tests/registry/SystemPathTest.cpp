@@ -2,8 +2,12 @@
 // exactly those entries, never a longer one, the rest untouched in case and
 // type, and nothing written back cut.
 #include <gtest/gtest.h>
+#include "BroadcastWatch.h"
 #include "TestSupport.h"
+#include "filesystem/InstallLocation.h"
 #include "registry/SystemPath.h"
+#include "util/HeapBlock.h"
+#include "util/HeapText.h"
 #include "wizard/UnInstallDlg.h"
 #include <memory>
 
@@ -14,6 +18,35 @@ namespace {
 const wchar_t kSuite[] = L"C:\\Program Files\\Zenqo\\";
 const std::wstring kEntries = L"C:\\Program Files\\Zenqo\\ZENQO\\319\\;C:\\Program Files\\Zenqo\\";
 const wchar_t kEnvironment[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+const wchar_t kClientEntry[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NorvalinkMeetingClient";
+
+// The agent's entries of a suite folder, as its installer adds them.
+std::wstring EntriesOf(const std::wstring& suiteFolder)
+{
+    return suiteFolder + L"ZENQO\\319\\;" + suiteFolder;
+}
+
+int CleanPathFor(const wchar_t* suiteFolder)
+{
+    CSuiteFolderList folders;
+    folders.Add(suiteFolder);
+    return RemoveAgentFromSystemPathFor(folders);
+}
+
+int CleanAutoexecFor(CUnInstallDlg* dlg, const wchar_t* suiteFolder, const std::wstring& autoexec)
+{
+    CSuiteFolderList folders;
+    folders.Add(suiteFolder);
+    return RemoveAgentFromAutoexecFor(dlg, folders, autoexec.c_str());
+}
+
+void AddInstallLocation(CUnInstallDlg* dlg, const std::wstring& path)
+{
+    InstallLocation* item =
+        static_cast<InstallLocation*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(InstallLocation)));
+    item->path = DuplicateHeapText(path.c_str());
+    dlg->installLocations.Add(item);
+}
 
 struct PathCase {
     const char* name;
@@ -125,7 +158,7 @@ TEST_F(MachinePath, IsRewrittenWithItsTypeAndTheTerminatorCounted)
     for (const TypeCase& c : cases) {
         ASSERT_GT(c.before.size(), 0u);
         WriteText(c.type, c.before);
-        EXPECT_EQ(1, RemoveAgentFromSystemPathFor(kSuite));
+        EXPECT_EQ(1, CleanPathFor(kSuite));
         DWORD type = REG_NONE;
         EXPECT_EQ(Bytes(c.after), Read(&type));
         EXPECT_EQ(c.type, type);
@@ -152,7 +185,7 @@ TEST_F(MachinePath, ValueThatCannotBeReadWholeIsLeftAlone)
     };
     for (const ValueCase& c : cases) {
         Write(c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()));
-        EXPECT_EQ(1, RemoveAgentFromSystemPathFor(kSuite));
+        EXPECT_EQ(1, CleanPathFor(kSuite));
         DWORD type = REG_NONE;
         EXPECT_EQ(c.bytes, Read(&type));
         EXPECT_EQ(c.type, type);
@@ -165,9 +198,119 @@ TEST_F(MachinePath, UnterminatedValueIsCleanedAndTerminated)
     // Stored without its terminator (the byte count stops before it).
     std::wstring padded = text + L"XY";
     Write(REG_SZ, padded.c_str(), static_cast<DWORD>(text.size() * sizeof(wchar_t)));
-    EXPECT_EQ(1, RemoveAgentFromSystemPathFor(kSuite));
+    EXPECT_EQ(1, CleanPathFor(kSuite));
     DWORD type = REG_NONE;
     EXPECT_EQ(Bytes(L"C:\\windows;C:\\Tools"), Read(&type));
+}
+
+// The running programs hear of a rewritten Path, and only then.
+TEST_F(MachinePath, RewriteIsBroadcastToTheRunningPrograms)
+{
+    BroadcastWatch watch;
+    ASSERT_TRUE(watch.IsReady());
+    WriteText(REG_EXPAND_SZ, L"C:\\windows;C:\\Tools");
+    EXPECT_EQ(1, CleanPathFor(kSuite));
+    EXPECT_TRUE(watch.Texts().empty());
+    WriteText(REG_EXPAND_SZ, L"C:\\windows;" + kEntries);
+    EXPECT_EQ(1, CleanPathFor(kSuite));
+    EXPECT_EQ(std::vector<std::wstring>{L"Environment"}, watch.Texts());
+}
+
+// Which suite folders a run knows besides its own: the Add/Remove Programs
+// entry's (also after stage 3 deleted the entry, from the run's snapshot)
+// and the install locations. This program runs from C:\qxtest, so its own
+// folder's entries go in every case and the suite's only through what is recorded.
+struct RecordedCase {
+    const char* name;
+    const wchar_t* uninstallString;     // the entry's, NULL: no entry
+    bool entryGoneBeforeTheStep;        // the snapshot is taken, then the entry deleted
+    std::vector<std::wstring> installLocations;
+    bool suiteEntriesGo;
+};
+
+const RecordedCase kRecordedCases[] = {
+    {"EntryOfTheRunDeletedSince", L"\"C:\\Program Files\\Zenqo\\qxcliun.exe\"", true, {}, true},
+    {"EntryUnquoted", L"C:\\Program Files\\Zenqo\\qxcliun.exe", false, {}, true},
+    {"ProductFolderInTheSuiteFolder", NULL, false, {L"C:\\Program Files\\Zenqo\\Halvex"}, true},
+    {"VersionFolderInTheBrandFolder", NULL, false, {L"C:\\Program Files\\Zenqo\\Zenqo\\500"}, true},
+    {"TheSuiteFolderItself", NULL, false, {L"C:\\Program Files\\Zenqo\\"}, true},
+    {"NothingRecorded", NULL, false, {}, false},
+    {"OtherFoldersRecorded", L"\"D:\\Other\\qxcliun.exe\"", true, {L"D:\\Elsewhere\\Halvex", L"Halvex"}, false},
+};
+
+class RecordedSuiteFolders : public MachinePath, public ::testing::WithParamInterface<RecordedCase> {
+protected:
+    void TearDown() override
+    {
+        DeleteRegTreeIn(HKEY_LOCAL_MACHINE, kClientEntry, KEY_WOW64_32KEY);
+        MachinePath::TearDown();
+    }
+};
+
+TEST_P(RecordedSuiteFolders, AgentEntriesGoWhicheverCopyRuns)
+{
+    const RecordedCase& c = GetParam();
+    wchar_t own[MAX_PATH];
+    ASSERT_TRUE(GetSuiteFolderOfProgram(own, MAX_PATH));
+    WriteText(REG_EXPAND_SZ, L"C:\\windows;" + kEntries + L";C:\\Tools;" + EntriesOf(own) + L";C:\\Bin");
+    if (c.uninstallString)
+        ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kClientEntry, L"UninstallString", c.uninstallString, KEY_WOW64_32KEY));
+    std::unique_ptr<CUnInstallDlg> dlg(new CUnInstallDlg);
+    for (const std::wstring& location : c.installLocations)
+        AddInstallLocation(dlg.get(), location);
+    if (c.entryGoneBeforeTheStep) {
+        dlg->suiteSnapshot.Take();
+        DeleteRegTreeIn(HKEY_LOCAL_MACHINE, kClientEntry, KEY_WOW64_32KEY);
+    }
+
+    EXPECT_EQ(1, RemoveAgentFromSystemPath(dlg.get()));
+
+    DWORD type = REG_NONE;
+    std::wstring expected = c.suiteEntriesGo ? L"C:\\windows;C:\\Tools;C:\\Bin" : L"C:\\windows;" + kEntries + L";C:\\Tools;C:\\Bin";
+    EXPECT_EQ(Bytes(expected), Read(&type));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordedSuiteFolders, ::testing::ValuesIn(kRecordedCases),
+                         [](const ::testing::TestParamInfo<RecordedCase>& info) { return info.param.name; });
+
+// A Path that grows between the size query and the read: the block holds the
+// size asked for and room for the terminator, and a value that fills that
+// room as well is read again, never terminated past the block. (Wine's heap
+// does not notice two bytes written past a block: the reads are counted.)
+const wchar_t kPathReadKey[] = L"Software\\QxTest\\PathRead";
+const std::wstring kShortPath(40, L'p');
+std::wstring g_grownPath;
+int g_sizeQueries = 0;
+
+void GrowPathOnce(HKEY key)
+{
+    if (g_sizeQueries++ == 0)
+        RegSetValueExW(key, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(g_grownPath.c_str()),
+                       static_cast<DWORD>((g_grownPath.size() + 1) * sizeof(wchar_t)));
+}
+
+TEST(PathRead, ValueThatGrowsBeforeTheReadIsReadWhole)
+{
+    struct GrowthCase {
+        size_t addedChars;
+        int reads;
+    } cases[] = {{1, 1}, {2, 2}, {3, 2}, {200, 2}};
+    for (const GrowthCase& c : cases) {
+        SCOPED_TRACE(c.addedChars);
+        ASSERT_TRUE(SetRegString(HKEY_CURRENT_USER, kPathReadKey, L"Path", kShortPath));
+        g_grownPath = kShortPath + std::wstring(c.addedChars, L'g');
+        g_sizeQueries = 0;
+        HKEY key = NULL;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, kPathReadKey, 0, KEY_ALL_ACCESS, &key));
+        CHeapBlock buffer;
+        wchar_t* text = NULL;
+        DWORD type = REG_NONE;
+        EXPECT_TRUE(ReadWholePath(key, &buffer, &text, &type, GrowPathOnce));
+        RegCloseKey(key);
+        EXPECT_EQ(c.reads, g_sizeQueries);
+        EXPECT_EQ(g_grownPath, std::wstring(text ? text : L""));
+    }
+    DeleteRegTreeIn(HKEY_CURRENT_USER, L"Software\\QxTest\\PathRead");
 }
 
 // ---- autoexec.bat ----------------------------------------------------------------
@@ -203,7 +346,7 @@ TEST_P(AutoexecFile, LosesOnlyAWholeAgentLine)
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
     std::unique_ptr<CUnInstallDlg> dlg(new CUnInstallDlg);
 
-    EXPECT_EQ(1, RemoveAgentFromAutoexecFor(dlg.get(), kSuite, path.c_str()));
+    EXPECT_EQ(1, CleanAutoexecFor(dlg.get(), kSuite, path));
 
     EXPECT_EQ(c.after, ReadTextFile(path));
     EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN);
@@ -215,18 +358,57 @@ TEST_P(AutoexecFile, LosesOnlyAWholeAgentLine)
 INSTANTIATE_TEST_SUITE_P(Cases, AutoexecFile, ::testing::ValuesIn(kAutoexecCases),
                          [](const ::testing::TestParamInfo<AutoexecCase>& info) { return info.param.name; });
 
+// autoexec.bat is text of the system code page; a suite folder with letters
+// beyond ASCII is found in any case where the code page spells both cases as
+// single bytes, and as recorded in any other code page.
+std::string InCodePage(const std::wstring& text)
+{
+    int bytes = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, NULL, 0, NULL, NULL);
+    std::string narrow(bytes > 0 ? bytes - 1 : 0, '\0');
+    if (bytes > 1)
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &narrow[0], bytes, NULL, NULL);
+    return narrow;
+}
+
+TEST(AutoexecCodePage, NonAsciiSuiteFolderIsFound)
+{
+    const wchar_t suite[] = L"C:\\Programm\u00e9\\Zenqo\\";
+    CPINFO info;
+    ASSERT_TRUE(GetCPInfo(CP_ACP, &info));
+    struct CodePageCase {
+        std::wstring line;
+        bool singleByteOnly;    // both cases of the letter need one byte each
+    } cases[] = {
+        {L"\r\nset path=%PATH%;C:\\Programm\u00e9\\Zenqo\\ZENQO\\319\\;C:\\Programm\u00e9\\Zenqo\\", false},
+        {L"\r\nSET PATH=%path%;c:\\programm\u00e9\\zenqo\\zenqo\\319\\;C:\\PROGRAMM\u00e9\\ZENQO\\", false},
+        {L"\r\nSET PATH=%PATH%;C:\\PROGRAMM\u00c9\\ZENQO\\ZENQO\\319\\;c:\\programm\u00e9\\zenqo\\", true},
+    };
+    for (const CodePageCase& c : cases) {
+        if (c.singleByteOnly && info.MaxCharSize != 1)
+            continue;
+        SCOPED_TRACE(ToUtf8(c.line));
+        ScratchFolder folder(L"autoexec-codepage");
+        std::wstring path = folder / L"autoexec.bat";
+        std::string before = InCodePage(L"@echo off" + c.line + L"\r\nrem end\r\n");
+        ASSERT_TRUE(WriteTextFile(path, before));
+        std::unique_ptr<CUnInstallDlg> dlg(new CUnInstallDlg);
+        EXPECT_EQ(1, CleanAutoexecFor(dlg.get(), suite, path));
+        EXPECT_EQ("@echo off\r\nrem end\r\n", ReadTextFile(path));
+    }
+}
+
 TEST(AutoexecFileErrors, MissingOrLockedFileIsReportedAndKept)
 {
     ScratchFolder folder(L"autoexec-errors");
     std::unique_ptr<CUnInstallDlg> dlg(new CUnInstallDlg);
-    EXPECT_EQ(0, RemoveAgentFromAutoexecFor(dlg.get(), kSuite, (folder / L"autoexec.bat").c_str()));
+    EXPECT_EQ(0, CleanAutoexecFor(dlg.get(), kSuite, folder / L"autoexec.bat"));
 
     std::wstring path = folder / L"autoexec.bat";
     std::string content = "@echo off" + kLine + "\r\n";
     ASSERT_TRUE(WriteTextFile(path, content));
     HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
-    EXPECT_EQ(0, RemoveAgentFromAutoexecFor(dlg.get(), kSuite, path.c_str()));
+    EXPECT_EQ(0, CleanAutoexecFor(dlg.get(), kSuite, path));
     CloseHandle(held);
     EXPECT_EQ(content, ReadTextFile(path));
 }

@@ -277,13 +277,6 @@ TEST_P(UnattendedAcceptance, LeavesNothingButWhatARuleKeepsAndTouchesNothingElse
             return entry.compare(0, 4, L"dir|") == 0 && NamedInWininit(machine.afterRun, entry.substr(4));
         });
     }
-    if (param.fromCopy) {
-        // The agent's Path entries are found by the program's own folder, so a
-        // copy elsewhere cannot know them: they are the one thing it leaves.
-        DropLeftovers(&comparison, [](const std::wstring& entry) {
-            return entry == L"value|HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment|PATH";
-        });
-    }
     ExpectClean(comparison);
     EXPECT_GT(comparison.removedByRun, 0u);
 

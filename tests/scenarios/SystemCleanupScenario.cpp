@@ -10,6 +10,7 @@
 #include "RigSpooler.h"
 #include "RigSystemPath.h"
 #include "ScenarioSupport.h"
+#include <shlobj.h>
 #include <winspool.h>
 
 using namespace qxtest;
@@ -157,11 +158,14 @@ TEST_F(SystemCleanup, PathCasesKeepTheirTypeAndLoseOnlyTheAgentEntries)
          L";C:\\windows\\system32;C:\\windows", L""},
         {"Absent", REG_EXPAND_SZ, L"%SystemRoot%\\system32;" + rig::ToolsPathEntry(),
          L"%SystemRoot%\\system32;" + rig::ToolsPathEntry(), L""},
+        // The suite folder that the Add/Remove Programs entry records.
         {"FromAnotherFolder", REG_EXPAND_SZ, L"%SystemRoot%\\system32;" + rig::AgentPathEntries(),
-         L"%SystemRoot%\\system32;" + rig::AgentPathEntries(), copy},
+         L"%SystemRoot%\\system32", copy},
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each run deletes the Add/Remove Programs entry: the next finds it as installed.
+        ASSERT_TRUE(rig::InstallPart(L"uninstaller"));
         ASSERT_TRUE(rig::WriteMachinePath(c.type, c.before));
         RunUnattended(c.program);
         unsigned long type = 0;
@@ -190,6 +194,30 @@ TEST_F(SystemCleanup, Windows98TakesTheLineOutOfAutoexec)
     }
     // The 9x family has no machine Path: it stays as it was.
     EXPECT_EQ(pathBefore, rig::ReadMachinePath(NULL));
+}
+
+// A copy of the program started from a user's Downloads folder, beside a
+// library planted there as "winspool.drv": the spooler comes from the system
+// folder, the planted library is never loaded, and the printer still goes.
+// Wine prefers its own built-in spooler to a file beside the program; the
+// program's library overrides make it look for a file first, as Windows does
+// for a library that it does not keep as a known DLL.
+TEST_F(SystemCleanup, CopyInDownloadsLoadsNoSpoolerBesideIt)
+{
+    std::wstring downloads = ShellFolderPath(CSIDL_PROFILE) + L"\\Downloads";
+    ASSERT_TRUE(MakeFolders(downloads));
+    std::wstring copy = downloads + L"\\qxcliun.exe";
+    ASSERT_TRUE(CopyFileTo(rig::UninstallerPath(), copy));
+    ASSERT_TRUE(CopyFileTo(TestBinFile(L"plantedlib.dll"), downloads + L"\\winspool.drv"));
+    ClearRecordedCalls();
+    ASSERT_TRUE(SetRegString(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\qxcliun.exe\\DllOverrides",
+                             L"winspool.drv", L"native,builtin"));
+
+    RunUnattended(copy);
+
+    EXPECT_FALSE(rig::PrinterExists(rig::kDocumentPrinter));
+    for (const RecordedCall& call : RecordedCalls())
+        EXPECT_NE(L"loaded", call.what) << std::string(call.module.begin(), call.module.end());
 }
 
 TEST(RegisterEntry, AdministratorWritesTheMachineEntryFromARenamedCopy)

@@ -78,6 +78,9 @@ int wmain()
     DWORD spent[3] = {0, 0, 0};
     for (size_t i = 0; i < manifest.size(); ++i) {
         const bench::Entry& entry = manifest[i];
+        // A held file is met (and cannot go) in the walk of its folder.
+        if (entry.kind == L"heldfile")
+            continue;
         DWORD entryStart = GetTickCount();
         int kind = entry.kind == L"folder" ? 0 : entry.kind == L"file" ? 1 : 2;
         if (entry.kind == L"folder") {

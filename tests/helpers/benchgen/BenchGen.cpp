@@ -1,6 +1,6 @@
 // Lays a large installation of the suite for the benchmark, and checks what a
 // removal left of it.
-//   benchgen generate FILES VALUES PRODUCTS KEYS
+//   benchgen generate FILES VALUES PRODUCTS KEYS HELD
 //     FILES     files in the suite's folder below the all-users application data,
 //               100 to a folder
 //     VALUES    file values in the install records: sets of one "500" record and
@@ -12,6 +12,13 @@
 //               the suite's records go, the component stays
 //     KEYS      keys below the suite's vendor key, nine in ten under
 //               HKEY_LOCAL_MACHINE (32-bit view), one in ten under HKEY_CURRENT_USER
+//     HELD      files in the suite's folder below Program Files, 100 to a
+//               folder, that "hold" keeps open during the removal: each is
+//               queued for the restart, and stage 10 hands them all to the system
+//   benchgen hold
+//     opens every held file without sharing, prints "holding N" and keeps
+//     them open until "benchgen release" (or two hours)
+//   benchgen release
 //   benchgen check
 //     prints "left N of M; queued Q; kept K of L" and the first leftovers
 #include "BenchManifest.h"
@@ -30,6 +37,11 @@ namespace {
 using bench::Entry;
 
 const wchar_t kSuiteData[] = L"C:\\ProgramData\\Zenqo\\Bench";
+// Below the suite folder, whose walk has a 20-second window of its own (the
+// files above take much of the data folder's).
+const wchar_t kHeldFiles[] = L"C:\\Program Files (x86)\\Zenqo\\BenchHeld";
+const wchar_t kReleaseEvent[] = L"QxBenchRelease";
+const DWORD kHoldLimitMs = 2 * 60 * 60 * 1000;
 const wchar_t kRecordFiles[] = L"C:\\Program Files (x86)\\Common Files\\QxBenchShared";
 const wchar_t kDeinstall[] = L"Software\\NORVALINK\\Deinstall\\Zenqo Bench";
 const wchar_t kSuiteKeys[] = L"Software\\Zenqo\\Bench";
@@ -86,20 +98,35 @@ std::wstring PackedCode(unsigned kind, unsigned index)
     return text;
 }
 
-int Generate(unsigned files, unsigned values, unsigned products, unsigned keys)
+// A folder tree that the removal takes whole: root, and count files below it,
+// 100 to a subfolder. Each file is listed as fileKind when that is given.
+bool LayFolderOfFiles(const wchar_t* root, const wchar_t* folderFormat, const wchar_t* fileFormat, unsigned count,
+                      const wchar_t* fileKind, std::vector<Entry>* manifest)
+{
+    bool ok = MakeFolders(root);
+    manifest->push_back(Entry{L"folder", L"", root});
+    for (unsigned i = 0; i < count; ++i) {
+        std::wstring folder = std::wstring(root) + Number(folderFormat, i / 100);
+        if (i % 100 == 0)
+            ok = MakeFolder(folder) && ok;
+        std::wstring path = folder + Number(fileFormat, i);
+        ok = MakeFile(path) && ok;
+        if (fileKind)
+            manifest->push_back(Entry{fileKind, L"", path});
+    }
+    return ok;
+}
+
+int Generate(unsigned files, unsigned values, unsigned products, unsigned keys, unsigned held)
 {
     std::vector<Entry> manifest;
     bool ok = true;
 
     // The suite's folder, 100 files to a folder.
-    ok = MakeFolders(kSuiteData) && ok;
-    manifest.push_back(Entry{L"folder", L"", kSuiteData});
-    for (unsigned i = 0; i < files; ++i) {
-        std::wstring folder = std::wstring(kSuiteData) + Number(L"\\d%04u", i / 100);
-        if (i % 100 == 0)
-            ok = MakeFolder(folder) && ok;
-        ok = MakeFile(folder + Number(L"\\f%05u.dat", i)) && ok;
-    }
+    ok = LayFolderOfFiles(kSuiteData, L"\\d%04u", L"\\f%05u.dat", files, NULL, &manifest) && ok;
+    // The files that "hold" keeps open, likewise.
+    if (held)
+        ok = LayFolderOfFiles(kHeldFiles, L"\\h%04u", L"\\q%05u.dat", held, L"heldfile", &manifest) && ok;
 
     // Install records: sets of a "500" record and a "319" record. Every tenth
     // file of a "500" record is also listed by the set's "319" record: a file
@@ -179,8 +206,8 @@ int Generate(unsigned files, unsigned values, unsigned products, unsigned keys)
     manifest.push_back(Entry{L"key", L"HKLM32", kDeinstall});
 
     ok = bench::WriteManifest(manifest) && ok;
-    printf("generated %u files, %u record values, %u products, %u keys%s\n", files, made, products, keys,
-           ok ? "" : " (with failures)");
+    printf("generated %u files, %u record values, %u products, %u keys, %u held files%s\n", files, made, products,
+           keys, held, ok ? "" : " (with failures)");
     return ok ? 0 : 1;
 }
 
@@ -228,6 +255,41 @@ std::set<std::wstring> PendingDeletions()
     return pending;
 }
 
+// Holds every held file open without sharing, as running programs hold
+// their files, until released.
+int Hold()
+{
+    HANDLE release = CreateEventW(NULL, TRUE, FALSE, kReleaseEvent);
+    if (!release)
+        return 1;
+    std::vector<HANDLE> files;
+    std::vector<Entry> manifest = bench::ReadManifest();
+    for (size_t i = 0; i < manifest.size(); ++i) {
+        if (manifest[i].kind != L"heldfile")
+            continue;
+        HANDLE file = CreateFileW(manifest[i].path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+        if (file != INVALID_HANDLE_VALUE)
+            files.push_back(file);
+    }
+    printf("holding %u\n", static_cast<unsigned>(files.size()));
+    fflush(stdout);
+    WaitForSingleObject(release, kHoldLimitMs);
+    for (size_t i = 0; i < files.size(); ++i)
+        CloseHandle(files[i]);
+    CloseHandle(release);
+    return 0;
+}
+
+int Release()
+{
+    HANDLE release = OpenEventW(EVENT_MODIFY_STATE, FALSE, kReleaseEvent);
+    if (!release)
+        return 1;
+    SetEvent(release);
+    CloseHandle(release);
+    return 0;
+}
+
 int Check()
 {
     std::vector<Entry> manifest = bench::ReadManifest();
@@ -241,6 +303,7 @@ int Check()
     for (size_t i = 0; i < manifest.size(); ++i) {
         const Entry& entry = manifest[i];
         bool isKey = entry.kind == L"key" || entry.kind == L"keepkey";
+        // A held file is a trace like any other: gone, or waiting for the restart.
         bool present = isKey ? KeyExists(entry) : PathExists(entry.path);
         if (entry.kind == L"keepfile" || entry.kind == L"keepkey") {
             ++keeps;
@@ -272,11 +335,15 @@ int Check()
 int wmain(int argc, wchar_t** argv)
 {
     std::wstring command = argc > 1 ? argv[1] : L"";
-    if (command == L"generate" && argc == 6)
+    if (command == L"generate" && argc == 7)
         return Generate(wcstoul(argv[2], NULL, 10), wcstoul(argv[3], NULL, 10), wcstoul(argv[4], NULL, 10),
-                        wcstoul(argv[5], NULL, 10));
+                        wcstoul(argv[5], NULL, 10), wcstoul(argv[6], NULL, 10));
+    if (command == L"hold")
+        return Hold();
+    if (command == L"release")
+        return Release();
     if (command == L"check")
         return Check();
-    printf("usage: benchgen generate FILES VALUES PRODUCTS KEYS | benchgen check\n");
+    printf("usage: benchgen generate FILES VALUES PRODUCTS KEYS HELD | hold | release | check\n");
     return 2;
 }

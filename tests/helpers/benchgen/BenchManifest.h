@@ -3,6 +3,7 @@
 // benchgen and read by benchgen's check and by the baseline remover.
 //   folder <TAB> path            a folder tree that the removal takes whole
 //   file <TAB> path              a file that the removal deletes
+//   heldfile <TAB> path          a file held open during the removal: it waits for the restart
 //   key <TAB> view <TAB> path    a key tree that the removal deletes (view: HKLM32, HKLM64, HKCU)
 //   keepfile <TAB> path          a file that must survive
 //   keepkey <TAB> view <TAB> path a key that must survive

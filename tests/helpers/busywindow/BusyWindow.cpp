@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <stdlib.h>
 #include <wchar.h>
+#include "../common/WindowLoop.h"
 
 static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -63,13 +64,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
                                   instance, NULL);
     if (!window)
         return 4;
-    SetTimer(window, 1, seconds * 1000, NULL);
     SignalReady(argv[4]);
-    MSG message;
-    while (GetMessageW(&message, NULL, 0, 0) > 0) {
-        if (message.message == WM_TIMER)
-            break;
-        DispatchMessageW(&message);
-    }
-    return 0;
+    return RunWindowFor(window, seconds);
 }
