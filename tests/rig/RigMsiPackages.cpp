@@ -8,9 +8,16 @@
 // installed here: the second product under the repeated code (Wine's
 // installer forgets it when its sibling is removed, so it would outlive any
 // uninstall under Wine) and the package whose removal asks for a restart.
+//
+// Beside the canary, per-user records that any program of the user could
+// write: one of the suite's upgrade codes in the per-user store naming the
+// canary product, with per-user advertise and installation data for it. They
+// go; the canary's machine-wide records stay, and it stays removable.
+#include "InstallerRecordWriter.h"
 #include "MsiTestPackages.h"
 #include "RigParts.h"
 #include "TestSupport.h"
+#include "registry/PackedGuid.h"
 #include <windows.h>
 
 namespace rig {
@@ -23,6 +30,18 @@ const wchar_t* const kInstalled[] = {
     L"qxmsi-first", L"qxmsi-middle", L"qxmsi-last", L"qxmsi-twin-a", L"qxmsi-canary",
 };
 
+// The suite's upgrade code the per-user records are planted under (the tenth
+// of its table; no package of the rig is installed under it).
+const wchar_t kPlantedUpgrade[] = L"A4E91D340A63CD44ABBFA8B112DC6D2A";
+
+// The canary product's packed code; "" when there is none.
+std::wstring CanaryProduct()
+{
+    const MsiTestPackage* canary = FindMsiTestPackage(L"qxmsi-canary");
+    wchar_t packed[kPackedGuidChars + 1];
+    return canary && BracedGuidToPacked(canary->productCode, packed) ? std::wstring(packed) : std::wstring();
+}
+
 bool InstallMsiPackages()
 {
     bool ok = true;
@@ -30,7 +49,9 @@ bool InstallMsiPackages()
         const MsiTestPackage* package = FindMsiTestPackage(kInstalled[i]);
         ok = package && InstallMsiTestPackage(*package) && ok;
     }
-    return ok;
+    const std::wstring canary = CanaryProduct();
+    return ok && !canary.empty() && WriteAdvertisedProduct(UserAdvertiseStore, canary, kPlantedUpgrade)
+           && WriteUserDataProduct(UserSid(), canary);
 }
 
 void InventoryMsiPackages(std::vector<Trace>* traces)
@@ -48,6 +69,13 @@ void InventoryMsiPackages(std::vector<Trace>* traces)
                     std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + package->productCode,
                     KEY_WOW64_32KEY, canary);
     }
+    const std::wstring planted = CanaryProduct();
+    const std::wstring userKeys[] = {L"Products\\" + planted, L"Features\\" + planted,
+                                     std::wstring(L"UpgradeCodes\\") + kPlantedUpgrade};
+    for (const std::wstring& key : userKeys)
+        AddKeyTrace(traces, kPart, HKEY_CURRENT_USER, AdvertisePath(UserAdvertiseStore, key), 0);
+    AddKeyTrace(traces, kPart, HKEY_LOCAL_MACHINE, UserDataPath(UserSid(), L"Products\\" + planted),
+                KEY_WOW64_64KEY);
 }
 
 } // namespace
