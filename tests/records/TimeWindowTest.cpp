@@ -244,79 +244,72 @@ INSTANTIATE_TEST_SUITE_P(Loops, TimeWindow, ::testing::ValuesIn(kWindowCases),
 // Each level of the collection, and of the copy of the tree it reads, left
 // unread where a record that stays ("319" or "350" on the meeting side) lies
 // after the first entry: the collection then counts every file as listed, and
-// the log says which level ran out. With the real clock it lists exactly the
-// staying record's file.
-struct CollectionCase {
-    const char* name;
-    void (*fixture)(TimeWindow& test);
-    bool captureRunsOut;    // the copy's window runs out, else the collection's
+// the log says that a window ran out. With the real clock it lists exactly
+// the staying record's file.
+struct RecordAt {
+    const wchar_t* group;
+    const wchar_t* set;
+    const wchar_t* record;
+    const wchar_t* file;    // the one file it lists
 };
 
-void StayingInSecondGroup(TimeWindow& t)
-{
-    t.Record(L"A Meetings", L"Halvex", L"500", L"own.dll", L"own.dll");
-    t.Record(L"B Roamlink", L"Agent", L"319", L"shared.dll", L"shared.dll");
-}
-
-void StayingInSecondSet(TimeWindow& t)
-{
-    t.Record(L"Zenqo Meetings", L"A", L"500", L"own.dll", L"own.dll");
-    t.Record(L"Zenqo Meetings", L"B", L"350", L"shared.dll", L"shared.dll");
-}
-
-void StayingSecondInSet(TimeWindow& t)
-{
-    t.Record(L"Zenqo Meetings", L"Halvex", L"300", L"own.dll", L"own.dll");
-    t.Record(L"Zenqo Meetings", L"Halvex", L"319", L"shared.dll", L"shared.dll");
-}
-
-void StayingSecondValue(TimeWindow& t)
-{
-    t.Record(L"Zenqo Meetings", L"Halvex", L"319", L"a.dll", L"a.dll");
-    t.Record(L"Zenqo Meetings", L"Halvex", L"319", L"shared.dll", L"shared.dll");
-}
-
-const CollectionCase kCollectionCases[] = {
-    {"Groups", StayingInSecondGroup, false},        {"Sets", StayingInSecondSet, false},
-    {"Records", StayingSecondInSet, false},         {"Values", StayingSecondValue, false},
-    {"CapturedGroups", StayingInSecondGroup, true}, {"CapturedSets", StayingInSecondSet, true},
-    {"CapturedRecords", StayingSecondInSet, true},  {"CapturedValues", StayingSecondValue, true},
+// Where the record that stays lies: the level left unread.
+struct StayingLayout {
+    const char* level;
+    RecordAt first;         // sorts first at every level
+    RecordAt staying;
 };
+
+const StayingLayout kStayingLayouts[] = {
+    {"groups", {L"A Meetings", L"Halvex", L"500", L"own.dll"}, {L"B Roamlink", L"Agent", L"319", L"shared.dll"}},
+    {"sets", {L"Zenqo Meetings", L"A", L"500", L"own.dll"}, {L"Zenqo Meetings", L"B", L"350", L"shared.dll"}},
+    {"records", {L"Zenqo Meetings", L"Halvex", L"300", L"own.dll"}, {L"Zenqo Meetings", L"Halvex", L"319", L"shared.dll"}},
+    // The record that stays lists another file first.
+    {"values", {L"Zenqo Meetings", L"Halvex", L"319", L"a.dll"}, {L"Zenqo Meetings", L"Halvex", L"319", L"shared.dll"}},
+};
+
+void Lay(TimeWindow& t, const StayingLayout& layout)
+{
+    for (const RecordAt* at : {&layout.first, &layout.staying})
+        t.Record(at->group, at->set, at->record, at->file, at->file);
+}
 
 class StayingRecordsWindow : public TimeWindow {};
 
 TEST_F(StayingRecordsWindow, AnIncompleteCollectionKeepsEveryFile)
 {
-    for (const CollectionCase& c : kCollectionCases) {
-        SCOPED_TRACE(c.name);
-        recordtest::RemoveRecordTree();
-        c.fixture(*this);
-        dlg->recordFilterMode = 1;
-        CKeptFileKeys kept;
-        dlg->suiteSnapshot.Take();
-        CollectKeptFileKeys(dlg, dlg->suiteSnapshot.records, &kept);
-        EXPECT_TRUE(kept.Lists(L"shared.dll"));
-        EXPECT_FALSE(kept.Lists(L"own.dll"));
-
-        std::string text = LoggedDuring([&] {
-            if (c.captureRunsOut)
-                RunOut();
+    for (const StayingLayout& layout : kStayingLayouts) {
+        for (bool captureRunsOut : {false, true}) {
+            SCOPED_TRACE(std::string(layout.level) + (captureRunsOut ? " of the copy" : " of the collection"));
+            recordtest::RemoveRecordTree();
+            Lay(*this, layout);
+            dlg->recordFilterMode = 1;
+            CKeptFileKeys kept;
             dlg->suiteSnapshot.Take();
-            Realtime();
-            if (!c.captureRunsOut)
-                RunOut();
             CollectKeptFileKeys(dlg, dlg->suiteSnapshot.records, &kept);
-            Realtime();
-        });
-        EXPECT_TRUE(kept.Lists(L"own.dll"));
-        EXPECT_NE(std::string::npos, text.find("time window ran out")) << text;
+            EXPECT_TRUE(kept.Lists(L"shared.dll"));
+            EXPECT_FALSE(kept.Lists(L"own.dll"));
+
+            std::string text = LoggedDuring([&] {
+                if (captureRunsOut)
+                    RunOut();
+                dlg->suiteSnapshot.Take();
+                Realtime();
+                if (!captureRunsOut)
+                    RunOut();
+                CollectKeptFileKeys(dlg, dlg->suiteSnapshot.records, &kept);
+                Realtime();
+            });
+            EXPECT_TRUE(kept.Lists(L"own.dll"));
+            EXPECT_NE(std::string::npos, text.find("time window ran out")) << text;
+        }
     }
 }
 
 // Each file the pass keeps so is logged with the rule.
 TEST_F(StayingRecordsWindow, TheLogNamesTheRuleOfEachFileKept)
 {
-    StayingInSecondGroup(*this);
+    Lay(*this, kStayingLayouts[0]);
     std::string text = LoggedDuring([&] { PassUnderRunOutClock(); });
     EXPECT_TRUE(Exists(L"own.dll"));
     EXPECT_NE(std::string::npos,

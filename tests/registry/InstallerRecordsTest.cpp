@@ -144,6 +144,15 @@ std::wstring ProductKey(const std::wstring& sid, const std::wstring& product)
     return UserDataPath(sid, L"Products\\" + product);
 }
 
+// Installs a test package; its packed product code, "" on failure.
+std::wstring InstallPackage(const MsiTestPackage* package)
+{
+    wchar_t packed[kPackedGuidChars + 1];
+    if (!package || !InstallMsiTestPackage(*package) || !BracedGuidToPacked(package->productCode, packed))
+        return L"";
+    return packed;
+}
+
 class InstallerWalks : public ::testing::Test {
 protected:
     void SetUp() override
@@ -301,10 +310,8 @@ std::wstring SuiteUpgradeCode()
 TEST_F(InstallerWalks, APerUserUpgradeCodeNeverReachesAnotherProductsMachineRecords)
 {
     const MsiTestPackage* canary = FindMsiTestPackage(L"qxmsi-canary");
-    ASSERT_TRUE(canary != NULL);
-    ASSERT_TRUE(InstallMsiTestPackage(*canary));
-    wchar_t packed[kPackedGuidChars + 1];
-    ASSERT_TRUE(BracedGuidToPacked(canary->productCode, packed));
+    const std::wstring packed = InstallPackage(canary);
+    ASSERT_FALSE(packed.empty());
     // The machine's records of the product: its installation data and the components that list it.
     std::vector<std::wstring> machineComponents;
     for (const std::wstring& component : SubkeyNames(UserDataPath(kMachineSid, L"Components"))) {
@@ -329,7 +336,7 @@ TEST_F(InstallerWalks, APerUserUpgradeCodeNeverReachesAnotherProductsMachineReco
     });
     for (const std::wstring& component : machineComponents)
         EXPECT_EQ(1u, ValueNames(ComponentKey(kMachineSid, component)).count(packed)) << Narrow(component);
-    EXPECT_FALSE(dlg->suiteProductCodes.Contains(packed));
+    EXPECT_FALSE(dlg->suiteProductCodes.Contains(packed.c_str()));
     EXPECT_EQ(INSTALLSTATE_DEFAULT, MsiQueryProductStateW(canary->productCode));
 
     MsiSetInternalUI(INSTALLUILEVEL_NONE, NULL);
@@ -644,11 +651,9 @@ TEST_F(InstallerWalks, TheFamiliesLeftoversGoByTheirSidsWithoutAnyUpgradeCode)
 // what its removal left in a shared component goes, the other client stays.
 TEST_F(InstallerWalks, ProductsMetByTheInstallerPassCountAsTheSuites)
 {
-    const MsiTestPackage* package = FindMsiTestPackage(L"qxmsi-first");
-    ASSERT_TRUE(package != NULL);
-    ASSERT_TRUE(InstallMsiTestPackage(*package));
-    wchar_t packed[kPackedGuidChars + 1];
-    ASSERT_TRUE(BracedGuidToPacked(package->productCode, packed));
+    const std::wstring code = InstallPackage(FindMsiTestPackage(L"qxmsi-first"));
+    ASSERT_FALSE(code.empty());
+    const wchar_t* packed = code.c_str();
 
     dlg->UninstallRelatedMsiProducts();
 

@@ -9,10 +9,11 @@
 // installer forgets it when its sibling is removed, so it would outlive any
 // uninstall under Wine) and the package whose removal asks for a restart.
 //
-// Beside the canary, per-user records that any program of the user could
+// Beside the canary, a per-user record that any program of the user could
 // write: one of the suite's upgrade codes in the per-user store naming the
-// canary product, with per-user advertise and installation data for it. They
-// go; the canary's machine-wide records stay, and it stays removable.
+// canary product. It goes; the canary's machine-wide records stay. (Per-user
+// advertise data for the canary would change what Wine's installer reports
+// of the product itself; the unit tests plant that.)
 #include "InstallerRecordWriter.h"
 #include "MsiTestPackages.h"
 #include "RigParts.h"
@@ -30,9 +31,12 @@ const wchar_t* const kInstalled[] = {
     L"qxmsi-first", L"qxmsi-middle", L"qxmsi-last", L"qxmsi-twin-a", L"qxmsi-canary",
 };
 
-// The suite's upgrade code the per-user records are planted under (the tenth
+// The suite's upgrade code the per-user record is planted under (the tenth
 // of its table; no package of the rig is installed under it).
-const wchar_t kPlantedUpgrade[] = L"A4E91D340A63CD44ABBFA8B112DC6D2A";
+std::wstring PlantedUpgradeKey()
+{
+    return L"UpgradeCodes\\A4E91D340A63CD44ABBFA8B112DC6D2A";
+}
 
 // The canary product's packed code; "" when there is none.
 std::wstring CanaryProduct()
@@ -50,8 +54,9 @@ bool InstallMsiPackages()
         ok = package && InstallMsiTestPackage(*package) && ok;
     }
     const std::wstring canary = CanaryProduct();
-    return ok && !canary.empty() && WriteAdvertisedProduct(UserAdvertiseStore, canary, kPlantedUpgrade)
-           && WriteUserDataProduct(UserSid(), canary);
+    return ok && !canary.empty()
+           && qxtest::SetRegString(HKEY_CURRENT_USER, AdvertisePath(UserAdvertiseStore, PlantedUpgradeKey()), canary,
+                                   L"");
 }
 
 void InventoryMsiPackages(std::vector<Trace>* traces)
@@ -69,13 +74,7 @@ void InventoryMsiPackages(std::vector<Trace>* traces)
                     std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + package->productCode,
                     KEY_WOW64_32KEY, canary);
     }
-    const std::wstring planted = CanaryProduct();
-    const std::wstring userKeys[] = {L"Products\\" + planted, L"Features\\" + planted,
-                                     std::wstring(L"UpgradeCodes\\") + kPlantedUpgrade};
-    for (const std::wstring& key : userKeys)
-        AddKeyTrace(traces, kPart, HKEY_CURRENT_USER, AdvertisePath(UserAdvertiseStore, key), 0);
-    AddKeyTrace(traces, kPart, HKEY_LOCAL_MACHINE, UserDataPath(UserSid(), L"Products\\" + planted),
-                KEY_WOW64_64KEY);
+    AddKeyTrace(traces, kPart, HKEY_CURRENT_USER, AdvertisePath(UserAdvertiseStore, PlantedUpgradeKey()), 0);
 }
 
 } // namespace
