@@ -106,6 +106,22 @@ LONG OpenRegKeyUnlinked(HKEY parent, const wchar_t* path, REGSAM view, REGSAM ac
     if (!BoundedCopy(components, kMaxPathChars, path))
         return ERROR_FILENAME_EXCED_RANGE;
     REGSAM flag = view ? Wow64ViewFlag(view) : 0;
+    // Below the machine's hive every link on the way is followed: one open.
+    if (parent == HKEY_LOCAL_MACHINE) {
+        LONG status = RegOpenKeyExW(parent, path, isLink ? REG_OPTION_OPEN_LINK : 0,
+                                    access | (isLink ? KEY_QUERY_VALUE : 0) | flag, result);
+        if (status == ERROR_SUCCESS && isLink)
+            *isLink = IsRegLink(*result);
+        return status;
+    }
+    // Most keys asked for are not there: one open of the whole path tells
+    // (reading only), and only a key that is there is opened component by component.
+    if (wcschr(path, L'\\')) {
+        CRegKey probe;
+        LONG status = RegOpenKeyExW(parent, path, REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE | flag, probe.Receive());
+        if (status == ERROR_FILE_NOT_FOUND)
+            return status;
+    }
     // Each component is opened relative to the one before; empty components
     // (doubled or trailing backslashes) are passed over.
     CRegKey current;
