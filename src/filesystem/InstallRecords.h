@@ -28,9 +28,10 @@ void RemoveRecordedFiles(CUnInstallDlg* dlg);
 
 // 1 when a record that stays under recordFilterMode lists the same file key
 // (value names compared through their short forms, ignoring case), or when a
-// record set cannot be opened or the records that stay cannot all be read in time. The first form reads the dialog's snapshot when
-// taken, else the registry. Each call walks the whole tree; a pass asks
-// CollectKeptFileKeys once instead.
+// record set cannot be opened or the records that stay cannot all be read in
+// time. The first form reads the dialog's snapshot when taken, else the
+// registry. Each call walks the whole tree; a pass asks CollectKeptFileKeys
+// once instead.
 BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const wchar_t* fileKey);
 BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const CRecordTree& tree, const wchar_t* fileKey);
 

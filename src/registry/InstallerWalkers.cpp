@@ -225,11 +225,7 @@ LONG DeleteInstallerLeafKey(HKEY root, const wchar_t* parentPath, const wchar_t*
     LONG result = OpenRegKeyUnlinked(root, path, view, DELETE, key.Receive(), &isLink);
     if (result != ERROR_SUCCESS)
         return result;
-    result = DeleteOpenRegKey(key.Get());
-    key.Close();
-    // The 9x family has one view and no links: the plain deletion by name.
-    if (result == ERROR_CALL_NOT_IMPLEMENTED)
-        result = RegDeleteKeyW(root, path);
+    result = DeleteRegKeyAsOpened(key, root, path);
     if (result == ERROR_SUCCESS)
         LogRemovalKey(ActionRemoved, root, view, path);
     return result;

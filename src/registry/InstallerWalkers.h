@@ -3,8 +3,8 @@
 // the suite's products: advertise data (per user, per machine, the merged
 // classes view), upgrade codes, per-SID installation data, Add/Remove Programs
 // entries. Installer keys are opened in the 64-bit view and never through a
-// registry link (a store or record that is one is left alone); every key tree
-// goes through CUnInstallDlg::DeleteRegTree.
+// registry link outside the machine's hive (a store or record that is one is
+// left alone); every key tree goes through CUnInstallDlg::DeleteRegTree.
 //
 // Only names of exactly 32 hexadecimal digits are taken as codes, and the
 // all-zero code (a permanent component's mark) never as a product. A product

@@ -80,18 +80,6 @@ void LogKeyOutcome(const RegTreeWalk& walk, REGSAM view, LONG result, const wcha
         LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"not deletable");
 }
 
-// Deletes the walked key: the open key itself, so that what goes is what was
-// walked (a name deleted afresh could have become a link to another key
-// meanwhile); by name on the 9x family, which has one view and no links.
-LONG DeleteWalkedKey(CRegKey& key, HKEY parent, const wchar_t* subKey)
-{
-    LONG result = DeleteOpenRegKey(key.Get());
-    key.Close();
-    if (result == ERROR_CALL_NOT_IMPLEMENTED)
-        result = RegDeleteKeyW(parent, subKey);
-    return result;
-}
-
 // One level: parent\subKey, opened by the caller in the view the top level
 // found it in, so that the whole walk stays in one view and deletes from it.
 // A link is not descended into: it goes as a key without subkeys would.
@@ -155,7 +143,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
         rule = L"holds a kept subkey";
     else if (!FilterAllowsDeletion(walk.recordFilterMode, subKey))
         rule = L"outside the stage's record scope";
-    LONG result = rule ? -1 : DeleteWalkedKey(key, parent, subKey);
+    LONG result = rule ? -1 : DeleteRegKeyAsOpened(key, parent, subKey);
     key.Close();
     LogKeyOutcome(walk, view, result, rule);
     walk.logPath[logCut] = L'\0';
@@ -224,7 +212,7 @@ void CUnInstallDlg::EmptyRegKey(HKEY hKey)
                 continue;
             if (!isLink)
                 EmptyRegKey(child.Get());
-            DeleteWalkedKey(child, hKey, name);
+            DeleteRegKeyAsOpened(child, hKey, name);
         }
     }
     if (RegQueryInfoKeyW(hKey, NULL, NULL, NULL, NULL, NULL, NULL, &valueCount, NULL, NULL, NULL, NULL) ==

@@ -209,7 +209,7 @@ BOOL IsRegLink(HKEY key)
     return (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) && type == REG_LINK;
 }
 
-LONG DeleteOpenRegKey(HKEY key)
+LONG DeleteRegKeyAsOpened(CRegKey& key, HKEY parent, const wchar_t* name)
 {
     typedef LONG(NTAPI * NtDeleteKeyFn)(HANDLE);
     typedef ULONG(NTAPI * StatusToErrorFn)(LONG);
@@ -224,10 +224,13 @@ LONG DeleteOpenRegKey(HKEY key)
         }
         looked = TRUE;
     }
-    if (!key)
+    if (!key.IsOpen())
         return ERROR_INVALID_HANDLE;
-    if (!deleteKey || !statusToError)
-        return ERROR_CALL_NOT_IMPLEMENTED;
-    LONG status = deleteKey(key);
+    if (!deleteKey || !statusToError) {
+        key.Close();
+        return RegDeleteKeyW(parent, name);
+    }
+    LONG status = deleteKey(key.Get());
+    key.Close();
     return status == 0 ? ERROR_SUCCESS : static_cast<LONG>(statusToError(status));
 }

@@ -4,6 +4,8 @@
 // that never go through a registry link.
 #include <windows.h>
 
+class CRegKey;
+
 // A walk's limits.
 struct RegWalkLimits {
     int nameChars;      // name buffer in characters, terminator included
@@ -68,9 +70,10 @@ BOOL IsRegLink(HKEY key);
 // with "\REGISTRY\MACHINE\"); FALSE when that cannot be told.
 BOOL IsInMachineHive(HKEY key);
 
-// Deletes the open key itself (opened with DELETE access), a link as the link
-// with its value; on the NT family only a key without subkeys. Returns the
-// registry error code; ERROR_CALL_NOT_IMPLEMENTED on a system without the
-// deletion of an open key (the Windows 9x family, which has no links), where
-// the caller deletes by name.
-LONG DeleteOpenRegKey(HKEY key);
+// Deletes the open key itself (opened with DELETE access) and closes it, so
+// that what goes is what was opened: a link as the link with its value, and
+// never a key that took the name meanwhile. On the NT family only a key
+// without subkeys goes. The 9x family, which has no links and one view, has
+// no such deletion: there parent\name is deleted by name. Returns the
+// registry error code.
+LONG DeleteRegKeyAsOpened(CRegKey& key, HKEY parent, const wchar_t* name);
