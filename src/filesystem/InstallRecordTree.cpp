@@ -35,18 +35,30 @@ void FreeKeys(CRemoveArray* keys)
     keys->Clear();
 }
 
+// Whether the key holds a value (or a subkey) at index: a level whose window
+// ran out is complete when the entry it read last was its last one.
+BOOL HoldsEntryAt(HKEY key, DWORD index, BOOL subkey)
+{
+    wchar_t name[kRecordValueChars];
+    DWORD chars = kRecordValueChars;
+    LONG result = subkey ? RegEnumKeyExW(key, index, name, &chars, NULL, NULL, NULL, NULL)
+                         : RegEnumValueW(key, index, name, &chars, NULL, NULL, NULL, NULL);
+    return result == ERROR_SUCCESS || result == ERROR_MORE_DATA;
+}
+
 // Reads a record's values in index order. RegEnumValueW answers
 // ERROR_MORE_DATA when the name or the data does not fit; the name is then
 // read again on its own, so that a value whose data is too long is kept with
 // its name (the sharing test still sees it) and marked as unread data (the
 // removal walk stops there). A name that does not fit ends the values.
-void CaptureValues(HKEY record, RecordKey* into)
+// Returns FALSE when values were left unread for time or memory.
+BOOL CaptureValues(HKEY record, RecordKey* into)
 {
     DWORD start = ReadTickCount();
     for (DWORD index = 0;; ++index) {
         RecordValue* value = new (std::nothrow) RecordValue;
         if (!value)
-            return;
+            return FALSE;
         ZeroMemory(value, sizeof(*value));
         DWORD nameChars = kRecordValueChars;
         DWORD dataBytes = kRecordValueChars * sizeof(wchar_t);
@@ -64,15 +76,15 @@ void CaptureValues(HKEY record, RecordKey* into)
         }
         if (result != ERROR_SUCCESS) {
             delete value;
-            return;
+            return TRUE;
         }
         value->name[kRecordValueChars - 1] = L'\0';
         if (!into->values.Add(value)) {
             delete value;
-            return;
+            return FALSE;
         }
         if (WindowPassed(start))
-            return;
+            return !HoldsEntryAt(record, index + 1, FALSE);
     }
 }
 
@@ -87,47 +99,49 @@ void CaptureRecord(HKEY record, RecordKey* into)
     } else {
         into->defInstallDir[0] = L'\0';
     }
-    CaptureValues(record, into);
+    into->complete = CaptureValues(record, into);
 }
 
 // Reads the subkeys of parent into the list, down to the given depth (1 = only
-// the keys themselves and their values: the records).
-void CaptureChildren(HKEY parent, CRemoveArray* into, int levelsLeft)
+// the keys themselves and their values: the records). Returns FALSE when
+// subkeys were left unread for time or memory.
+BOOL CaptureChildren(HKEY parent, CRemoveArray* into, int levelsLeft)
 {
     DWORD start = ReadTickCount();
     for (DWORD index = 0;; ++index) {
         RecordKey* key = new (std::nothrow) RecordKey;
         if (!key)
-            return;
+            return FALSE;
         key->name[0] = L'\0';
         key->opened = FALSE;
+        key->complete = TRUE;
         key->hasDefInstallDir = FALSE;
         key->defInstallDir[0] = L'\0';
         DWORD nameChars = kRecordNameChars;
         if (RegEnumKeyExW(parent, index, key->name, &nameChars, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) {
             delete key;
-            return;
+            return TRUE;
         }
         if (!into->Add(key)) {
             delete key;
-            return;
+            return FALSE;
         }
         CRegKey opened;
         if (RegOpenKey32View(KEY_READ, parent, key->name, opened.Receive()) == ERROR_SUCCESS) {
             key->opened = TRUE;
             if (levelsLeft > 1)
-                CaptureChildren(opened.Get(), &key->children, levelsLeft - 1);
+                key->complete = CaptureChildren(opened.Get(), &key->children, levelsLeft - 1);
             else
                 CaptureRecord(opened.Get(), key);
         }
         if (WindowPassed(start))
-            return;
+            return !HoldsEntryAt(parent, index + 1, TRUE);
     }
 }
 
 } // namespace
 
-CRecordTree::CRecordTree() : rootOpened(FALSE) {}
+CRecordTree::CRecordTree() : rootOpened(FALSE), groupsComplete(TRUE) {}
 
 CRecordTree::~CRecordTree()
 {
@@ -138,6 +152,7 @@ void CRecordTree::Free()
 {
     FreeKeys(&groups);
     rootOpened = FALSE;
+    groupsComplete = TRUE;
 }
 
 void CRecordTree::Capture()
@@ -147,5 +162,5 @@ void CRecordTree::Capture()
     if (RegOpenKey32View(KEY_READ, HKEY_LOCAL_MACHINE, kInstallRecordRoot, root.Receive()) != ERROR_SUCCESS)
         return;
     rootOpened = TRUE;
-    CaptureChildren(root.Get(), &groups, 3);
+    groupsComplete = CaptureChildren(root.Get(), &groups, 3);
 }

@@ -26,6 +26,9 @@ struct RecordValue {
 struct RecordKey {
     wchar_t name[kRecordNameChars];
     BOOL opened;                // FALSE when the key could not be opened for reading
+    // FALSE when its children (or a record's values) were not all read: the
+    // copy's time window ran out, or memory did, before the last one.
+    BOOL complete;
     CRemoveArray children;      // RecordKey*
     CRemoveArray values;        // RecordValue*, in index order, up to the first name that could not be read
     BOOL hasDefInstallDir;      // "DefInstallDir" as a direct query reads it
@@ -42,6 +45,8 @@ public:
     void Free();
 
     BOOL IsRootOpened() const { return rootOpened; }
+    // FALSE when the groups were not all read (see RecordKey::complete).
+    BOOL AreGroupsComplete() const { return groupsComplete; }
     int GetGroupCount() const { return groups.GetCount(); }
     const RecordKey* GetGroup(int index) const { return static_cast<const RecordKey*>(groups.GetAt(index)); }
 
@@ -59,6 +64,7 @@ private:
     CRecordTree& operator=(const CRecordTree&);
 
     BOOL rootOpened;
+    BOOL groupsComplete;
     CRemoveArray groups;        // RecordKey*
 };
 

@@ -147,6 +147,15 @@ void LogRecordWindowRanOut(const RecordKey* group, const RecordKey* set, const R
     LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, L"time window ran out");
 }
 
+// The sharing test could not read every record that stays: the rest of the
+// level named by group, set and record (the lower ones NULL) was not read in
+// time, and every file counts as listed.
+void KeepEveryFile(CKeptFileKeys* kept, const RecordKey* group, const RecordKey* set, const RecordKey* record)
+{
+    LogRecordWindowRanOut(group, set, record);
+    kept->KeepEverything();
+}
+
 // Processes one record's values: remembers its folder and deletes its files.
 // Returns 1 when the record's window ran out before its last value.
 BOOL RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* kept, const RecordKey* record,
@@ -161,7 +170,8 @@ BOOL RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKey
         if (EqualsIgnoreCaseInvariant(value->name, defInstallDir)) {
             BoundedCopy(dlg->defaultInstallDir, kPathChars, value->data);
         } else if (IsKeptFileKey(dlg, tree, kept, value->name)) {
-            LogRemoval(ActionKept, KindFile, value->data, L"listed by a record that stays");
+            LogRemoval(ActionKept, KindFile, value->data,
+                       kept->KeepsEverything() ? L"records that stay not all read" : L"listed by a record that stays");
         } else if (EqualsIgnoreCaseInvariant(value->name, L"qxasnt40.dll")
                    || EqualsIgnoreCaseInvariant(value->name, L"qxnetspy.dll")) {
             LogRemoval(ActionKept, KindFile, value->data, L"never deleted from the install records");
@@ -316,16 +326,26 @@ BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const CRecordTree& tree, const wch
 
 // One walk of the tree collects the value names of every record that stays,
 // with the windows of the sharing test; each file's test is then one lookup.
+// A record that stays and was not read might list any file: a level left
+// unread, here because a window ran out or in the copy, keeps them all.
 void CollectKeptFileKeys(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* kept)
 {
     kept->Begin();
     if (!tree.IsRootOpened())
         return;
+    if (!tree.AreGroupsComplete()) {
+        KeepEveryFile(kept, NULL, NULL, NULL);
+        return;
+    }
 
     DWORD groupStart = ReadTickCount();
     for (int g = 0; g < tree.GetGroupCount(); ++g) {
         const RecordKey* group = tree.GetGroup(g);
         if (group->opened) {
+            if (!group->complete) {
+                KeepEveryFile(kept, group, NULL, NULL);
+                return;
+            }
             DWORD setStart = ReadTickCount();
             for (int s = 0; s < group->children.GetCount(); ++s) {
                 const RecordKey* set = CRecordTree::ChildAt(group, s);
@@ -334,26 +354,42 @@ void CollectKeptFileKeys(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileK
                     kept->KeepEverything();
                     return;
                 }
+                if (!set->complete) {
+                    KeepEveryFile(kept, group, set, NULL);
+                    return;
+                }
                 DWORD recordStart = ReadTickCount();
                 for (int r = 0; r < set->children.GetCount(); ++r) {
                     const RecordKey* record = CRecordTree::ChildAt(set, r);
                     if (CountsAsStaying(dlg->recordFilterMode, record->name) && record->opened) {
+                        if (!record->complete) {
+                            KeepEveryFile(kept, group, set, record);
+                            return;
+                        }
                         DWORD valueStart = ReadTickCount();
                         for (int v = 0; v < record->values.GetCount(); ++v) {
                             kept->Add(CRecordTree::ValueAt(record, v)->name);
-                            if (WindowPassed(valueStart))
-                                break;
+                            if (WindowPassed(valueStart) && v + 1 < record->values.GetCount()) {
+                                KeepEveryFile(kept, group, set, record);
+                                return;
+                            }
                         }
                     }
-                    if (WindowPassed(recordStart))
-                        break;
+                    if (WindowPassed(recordStart) && r + 1 < set->children.GetCount()) {
+                        KeepEveryFile(kept, group, set, NULL);
+                        return;
+                    }
                 }
-                if (WindowPassed(setStart))
-                    break;
+                if (WindowPassed(setStart) && s + 1 < group->children.GetCount()) {
+                    KeepEveryFile(kept, group, NULL, NULL);
+                    return;
+                }
             }
         }
-        if (WindowPassed(groupStart))
-            break;
+        if (WindowPassed(groupStart) && g + 1 < tree.GetGroupCount()) {
+            KeepEveryFile(kept, NULL, NULL, NULL);
+            return;
+        }
     }
 }
 

@@ -28,15 +28,19 @@ void RemoveRecordedFiles(CUnInstallDlg* dlg);
 
 // 1 when a record that stays under recordFilterMode lists the same file key
 // (value names compared through their short forms, ignoring case), or when a
-// record set cannot be opened. The first form reads the dialog's snapshot when
-// taken, else the registry. Each call walks the whole tree; a pass asks
-// CollectKeptFileKeys once instead.
+// record set cannot be opened or the records that stay cannot all be read in
+// time. The first form reads the dialog's snapshot when taken, else the
+// registry. Each call walks the whole tree; a pass asks CollectKeptFileKeys
+// once instead.
 BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const wchar_t* fileKey);
 BOOL IsListedByKeptRecord(CUnInstallDlg* dlg, const CRecordTree& tree, const wchar_t* fileKey);
 
 // Fills kept with the value names of every record that stays under
 // recordFilterMode, in one walk of the tree with the sharing test's time
-// windows, so that kept->Lists gives IsListedByKeptRecord's answers.
+// windows, so that kept->Lists gives IsListedByKeptRecord's answers. When a
+// level that may hold such records was not read to its end (its window ran
+// out here, or in the copy of the tree), every file counts as listed and the
+// level is logged.
 void CollectKeptFileKeys(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* kept);
 
 // 1 when the network-recording player is installed (Windows Installer product

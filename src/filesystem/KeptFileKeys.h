@@ -19,8 +19,12 @@ public:
     // Empties the set for a collection in the current folder.
     void Begin();
     void Add(const wchar_t* valueName);
-    // A record set that could not be read might list any file: every key counts as kept.
+    // A record set that could not be read (or not in time) might list any
+    // file: every key counts as kept.
     void KeepEverything();
+    // TRUE when every key counts as kept: the records that stay were not all
+    // read, or memory ran out while collecting.
+    BOOL KeepsEverything() const { return everything || failed; }
 
     // TRUE when the process's current folder is no longer the one the set was
     // collected in, so that short forms may differ now.

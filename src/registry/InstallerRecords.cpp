@@ -41,19 +41,20 @@ struct FamilyOfSid {
     const MsiProductFamily* family;
 };
 
-// The family's own components under one SID: the suite's client values go,
-// and the key with them when nothing else is listed.
+// The family's own components under one SID go whole, whatever they list:
+// they are the family's alone, and a failed removal leaves them listing
+// builds that this run never met.
 void RemoveFamilyComponentsOfSid(const wchar_t* sid, void* context)
 {
     FamilyOfSid* of = static_cast<FamilyOfSid*>(context);
     wchar_t path[kInstallerPathChars];
-    if (!JoinInstallerPath(path, kUserDataPath, sid, L"Components"))
+    CRegKey components;
+    if (!JoinInstallerPath(path, kUserDataPath, sid, L"Components")
+        || OpenInstallerKey(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_ALL_ACCESS, components.Receive())
+               != ERROR_SUCCESS)
         return;
-    for (int i = 0; i < of->family->ownComponentCount; ++i) {
-        const wchar_t* component = of->family->ownComponents[i];
-        if (RemoveSuiteClientValues(of->dlg, path, component, NULL))
-            DeleteInstallerLeafKey(HKEY_LOCAL_MACHINE, path, component, KEY_WOW64_64KEY);
-    }
+    for (int i = 0; i < of->family->ownComponentCount; ++i)
+        of->dlg->DeleteRegTree(components.Get(), of->family->ownComponents[i], 0, NoKeep);
 }
 
 // The main product's key under one SID: emptied, then deleted.
@@ -68,7 +69,8 @@ void RemoveFamilyMainProductOfSid(const wchar_t* sid, void* context)
         wchar_t productPath[kInstallerPathChars];
         CRegKey product;
         if (JoinInstallerPath(productPath, path, main, NULL)
-            && RegOpenKey64View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, productPath, product.Receive()) == ERROR_SUCCESS)
+            && OpenInstallerKey(HKEY_LOCAL_MACHINE, productPath, KEY_WOW64_64KEY, KEY_ALL_ACCESS, product.Receive())
+                   == ERROR_SUCCESS)
             of->dlg->EmptyRegKey(product.Get());
     }
     DeleteInstallerLeafKey(HKEY_LOCAL_MACHINE, path, main, KEY_WOW64_64KEY);

@@ -22,7 +22,9 @@ struct InstallerStore {
     REGSAM view;
 };
 
-// Opens parent\subKey in view (KEY_WOW64_32KEY, KEY_WOW64_64KEY or 0 for a plain open).
+// Opens parent\subKey in view (KEY_WOW64_32KEY, KEY_WOW64_64KEY or 0 for a
+// plain open) without following a registry link anywhere on the path: a
+// store or record that is a link is not opened (OpenRegKeyUnlinked).
 LONG OpenInstallerKey(HKEY parent, const wchar_t* subKey, REGSAM view, REGSAM access, HKEY* result);
 
 // first\second, and \third when third is given, into a kInstallerPathChars

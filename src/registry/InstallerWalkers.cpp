@@ -1,6 +1,7 @@
 #include "registry/InstallerWalkers.h"
 #include "registry/InstallerStores.h"
 #include "registry/PackedGuid.h"
+#include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "suitedata/InstallerCodes.h"
 #include "util/BoundedText.h"
@@ -88,7 +89,7 @@ NameRead ReadNameAt(HKEY key, DWORD index, BOOL subkey, wchar_t* name, DWORD cha
 BOOL ComponentListsProduct(HKEY components, const wchar_t* name, const wchar_t* packedProduct)
 {
     CRegKey component;
-    if (RegOpenKey64View(KEY_READ, components, name, component.Receive()) != ERROR_SUCCESS)
+    if (OpenInstallerKey(components, name, KEY_WOW64_64KEY, KEY_READ, component.Receive()) != ERROR_SUCCESS)
         return FALSE;
     wchar_t client[kKeyNameChars];
     NameRead read;
@@ -112,16 +113,73 @@ void RemoveProductOfSid(const wchar_t* sid, void* context)
     RemoveUserDataProductForSid(product->dlg, sid, product->packedProduct);
 }
 
+// The running user's SID in its string form; FALSE when it cannot be read.
+// Bound at run time: systems before Windows 2000 have no such conversion
+// (and no per-user installation data).
+BOOL ReadRunningUserSid(wchar_t* text, int capacity)
+{
+    typedef BOOL(WINAPI * SidToTextFn)(PSID, LPWSTR*);
+    HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
+    SidToTextFn sidToText =
+        advapi ? reinterpret_cast<SidToTextFn>(GetProcAddress(advapi, "ConvertSidToStringSidW")) : NULL;
+    HANDLE rawToken = NULL;
+    if (!sidToText || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken))
+        return FALSE;
+    CHandleOwner token(rawToken);
+    DWORD_PTR user[(sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE) / sizeof(DWORD_PTR) + 1];
+    DWORD needed = 0;
+    wchar_t* converted = NULL;
+    if (!GetTokenInformation(token.Get(), TokenUser, user, sizeof(user), &needed)
+        || !sidToText(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &converted))
+        return FALSE;
+    BOOL fitted = BoundedCopy(text, capacity, converted);
+    LocalFree(converted);
+    return fitted;
+}
+
+// Records as the suite's every product that the machine-wide stores (the
+// per-machine advertise store and the machine's upgrade-code store) list
+// below the upgrade code.
+void RecordMachineProducts(CUnInstallDlg* dlg, const wchar_t* upgradeKey)
+{
+    const wchar_t* const kMachineStores[] = {kMachineAdvertisePath, kMachineInstallerPath};
+    for (int s = 0; s < ArraySize(kMachineStores); ++s) {
+        wchar_t path[kInstallerPathChars];
+        CRegKey products;
+        if (!JoinInstallerPath(path, kMachineStores[s], upgradeKey, NULL)
+            || OpenInstallerKey(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_READ, products.Receive())
+                   != ERROR_SUCCESS)
+            continue;
+        wchar_t product[kUpgradeValueChars];
+        NameRead read;
+        for (DWORD index = 0;
+             (read = ReadNameAt(products.Get(), index, FALSE, product, kUpgradeValueChars)) != NoMoreNames; ++index) {
+            if (read == NameIsCode && !IsPermanentClientName(product))
+                dlg->suiteProductCodes.Add(product);
+        }
+    }
+}
+
+// A product that only the per-user store relates to the suite: its entries
+// in that store, its installation data under the running user's own SID and
+// the user's Add/Remove Programs entry. Its machine-wide records and other
+// users' data stay.
+void RemoveUserProduct(CUnInstallDlg* dlg, HKEY userStore, const wchar_t* packedProduct)
+{
+    DeleteProductAndFeatures(dlg, userStore, packedProduct);
+    wchar_t sid[kKeyNameChars];
+    if (ReadRunningUserSid(sid, kKeyNameChars))
+        RemoveUserDataProductForSid(dlg, sid, packedProduct);
+    wchar_t braced[kBracedGuidChars + 1];
+    PackedGuidToBraced(packedProduct, braced);
+    DeleteUninstallKeyInBothViews(dlg, HKEY_CURRENT_USER, braced, TRUE);
+}
+
 } // namespace
 
 LONG OpenInstallerKey(HKEY parent, const wchar_t* subKey, REGSAM view, REGSAM access, HKEY* result)
 {
-    if (view == KEY_WOW64_64KEY)
-        return RegOpenKey64View(access, parent, subKey, result);
-    if (view == KEY_WOW64_32KEY)
-        return RegOpenKey32View(access, parent, subKey, result);
-    *result = NULL;
-    return RegOpenKeyExW(parent, subKey, 0, access, result);
+    return OpenRegKeyUnlinked(parent, subKey, view, access, result);
 }
 
 BOOL JoinInstallerPath(wchar_t* path, const wchar_t* first, const wchar_t* second, const wchar_t* third)
@@ -136,7 +194,8 @@ BOOL JoinInstallerPath(wchar_t* path, const wchar_t* first, const wchar_t* secon
 void ForEachInstallerSid(void (*visit)(const wchar_t* sid, void* context), void* context)
 {
     CRegKey userData;
-    if (RegOpenKey64View(KEY_READ, HKEY_LOCAL_MACHINE, kUserDataPath, userData.Receive()) != ERROR_SUCCESS)
+    if (OpenInstallerKey(HKEY_LOCAL_MACHINE, kUserDataPath, KEY_WOW64_64KEY, KEY_READ, userData.Receive())
+        != ERROR_SUCCESS)
         return;
     for (DWORD index = 0;; ++index) {
         wchar_t sid[kKeyNameChars];
@@ -155,22 +214,19 @@ void ForEachInstallerSid(void (*visit)(const wchar_t* sid, void* context), void*
 
 LONG DeleteInstallerLeafKey(HKEY root, const wchar_t* parentPath, const wchar_t* name, REGSAM view)
 {
-    typedef LONG(WINAPI * RegDeleteKeyExFn)(HKEY, LPCWSTR, REGSAM, DWORD);
     if (!name || !name[0])
         return ERROR_INVALID_PARAMETER;
-    CRegKey parent;
-    LONG result = OpenInstallerKey(root, parentPath, view, KEY_READ, parent.Receive());
+    wchar_t path[kInstallerPathChars];
+    if (!JoinInstallerPath(path, parentPath, name, NULL))
+        return ERROR_FILENAME_EXCED_RANGE;
+    // The key itself is deleted as it was opened: a link goes as the link.
+    CRegKey key;
+    BOOL isLink = FALSE;
+    LONG result = OpenRegKeyUnlinked(root, path, view, DELETE, key.Receive(), &isLink);
     if (result != ERROR_SUCCESS)
         return result;
-    REGSAM flag = view ? Wow64ViewFlag(view) : 0;
-    // Bound at run time: 32-bit Windows XP has no view-aware deletion, and
-    // there the plain one addresses the only view.
-    HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
-    RegDeleteKeyExFn deleteInView =
-        flag && advapi ? reinterpret_cast<RegDeleteKeyExFn>(GetProcAddress(advapi, "RegDeleteKeyExW")) : NULL;
-    result = deleteInView ? deleteInView(parent.Get(), name, flag, 0) : RegDeleteKeyW(parent.Get(), name);
-    wchar_t path[kInstallerPathChars];
-    if (result == ERROR_SUCCESS && JoinInstallerPath(path, parentPath, name, NULL))
+    result = DeleteRegKeyAsOpened(key, root, path);
+    if (result == ERROR_SUCCESS)
         LogRemovalKey(ActionRemoved, root, view, path);
     return result;
 }
@@ -187,6 +243,10 @@ void RemoveUpgradeCodeProducts(CUnInstallDlg* dlg, const wchar_t* upgradeKey)
 {
     if (!IsUpgradeKey(upgradeKey))
         return;
+    // What the machine-wide stores relate to the code is the suite's; what
+    // only the per-user store names (any user program can write it) is
+    // removed from the per-user store and the user's own SID only.
+    RecordMachineProducts(dlg, upgradeKey);
     for (int s = 0; s < ArraySize(kAdvertiseStores); ++s) {
         const InstallerStore& store = kAdvertiseStores[s];
         CRegKey storeKey;
@@ -203,9 +263,14 @@ void RemoveUpgradeCodeProducts(CUnInstallDlg* dlg, const wchar_t* upgradeKey)
                  ++index) {
                 if (read != NameIsCode || IsPermanentClientName(product))
                     continue;
-                dlg->suiteProductCodes.Add(product);
-                DeleteProductAndFeatures(dlg, storeKey.Get(), product);
-                RemoveInstalledProduct(dlg, product, store.hive);
+                if (IsSuiteProductCode(dlg, product)) {
+                    DeleteProductAndFeatures(dlg, storeKey.Get(), product);
+                    RemoveInstalledProduct(dlg, product, store.hive);
+                } else if (store.hive == HKEY_CURRENT_USER) {
+                    RemoveUserProduct(dlg, storeKey.Get(), product);
+                }
+                // Named only by the merged classes view: the user's own
+                // classes on Windows, whose names reach the machine's records.
             }
             products.Close();
         }
@@ -213,7 +278,8 @@ void RemoveUpgradeCodeProducts(CUnInstallDlg* dlg, const wchar_t* upgradeKey)
         DeleteInstallerLeafKey(store.hive, store.path, upgradeKey, store.view);
     }
     CRegKey machine;
-    if (RegOpenKey64View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, kMachineInstallerPath, machine.Receive()) == ERROR_SUCCESS)
+    if (OpenInstallerKey(HKEY_LOCAL_MACHINE, kMachineInstallerPath, KEY_WOW64_64KEY, KEY_ALL_ACCESS,
+                         machine.Receive()) == ERROR_SUCCESS)
         dlg->DeleteRegTree(machine.Get(), upgradeKey, 0, NoKeep);
 }
 
@@ -224,7 +290,7 @@ void DeleteProductAndFeatures(CUnInstallDlg* dlg, HKEY storeKey, const wchar_t* 
     const wchar_t* const kLists[] = {L"Products", L"Features"};
     for (int i = 0; i < ArraySize(kLists); ++i) {
         CRegKey list;
-        if (RegOpenKey64View(KEY_ALL_ACCESS, storeKey, kLists[i], list.Receive()) == ERROR_SUCCESS)
+        if (OpenInstallerKey(storeKey, kLists[i], KEY_WOW64_64KEY, KEY_ALL_ACCESS, list.Receive()) == ERROR_SUCCESS)
             dlg->DeleteRegTree(list.Get(), packedProduct, 0, NoKeep);
     }
 }
@@ -269,13 +335,15 @@ void RemoveUserDataProductForSid(CUnInstallDlg* dlg, const wchar_t* sid, const w
     wchar_t path[kInstallerPathChars];
     if (JoinInstallerPath(path, kUserDataPath, sid, L"Products")) {
         CRegKey products;
-        if (RegOpenKey64View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, path, products.Receive()) == ERROR_SUCCESS)
+        if (OpenInstallerKey(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_ALL_ACCESS, products.Receive())
+            == ERROR_SUCCESS)
             dlg->DeleteRegTree(products.Get(), packedProduct, 0, NoKeep);
     }
     if (!JoinInstallerPath(path, kUserDataPath, sid, L"Components"))
         return;
     CRegKey components;
-    if (RegOpenKey64View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, path, components.Receive()) != ERROR_SUCCESS)
+    if (OpenInstallerKey(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_ALL_ACCESS, components.Receive())
+        != ERROR_SUCCESS)
         return;
     typedef wchar_t ComponentName[kPackedGuidChars + 1];
     CLocalMemory listMemory(kMaxListedComponents * sizeof(ComponentName));
@@ -306,8 +374,8 @@ BOOL RemoveSuiteClientValues(const CUnInstallDlg* dlg, const wchar_t* components
     if (!IsComponentCode(name) || !JoinInstallerPath(path, componentsPath, name, NULL))
         return FALSE;
     CRegKey component;
-    if (RegOpenKey64View(KEY_QUERY_VALUE | KEY_SET_VALUE, HKEY_LOCAL_MACHINE, path, component.Receive())
-        != ERROR_SUCCESS)
+    if (OpenInstallerKey(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                         component.Receive()) != ERROR_SUCCESS)
         return FALSE;
     DWORD subkeys = 0;
     DWORD values = 0;
@@ -347,7 +415,7 @@ void RemoveComponentClients(CUnInstallDlg* dlg, const wchar_t* packedComponent)
     int clientCount = 0;
     {
         CRegKey component;
-        if (RegOpenKey64View(KEY_READ, HKEY_LOCAL_MACHINE, path, component.Receive()) != ERROR_SUCCESS)
+        if (OpenInstallerKey(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_READ, component.Receive()) != ERROR_SUCCESS)
             return;
         wchar_t client[kKeyNameChars];
         NameRead read;

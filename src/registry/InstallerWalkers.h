@@ -2,22 +2,29 @@
 // Walks over Windows Installer's registry stores that remove the records of
 // the suite's products: advertise data (per user, per machine, the merged
 // classes view), upgrade codes, per-SID installation data, Add/Remove Programs
-// entries. Installer keys are opened in the 64-bit view; every key tree goes
-// through CUnInstallDlg::DeleteRegTree.
+// entries. Installer keys are opened in the 64-bit view and never through a
+// registry link outside the machine's hive (a store or record that is one is
+// left alone); every key tree goes through CUnInstallDlg::DeleteRegTree.
 //
 // Only names of exactly 32 hexadecimal digits are taken as codes, and the
 // all-zero code (a permanent component's mark) never as a product. A product
-// is the suite's when it was met under one of the suite's upgrade codes in
-// this run (CUnInstallDlg::suiteProductCodes) or is a fixed code of one of the
-// suite's product families; a component that also lists other clients loses
-// only the suite's values and goes only when no value is left.
+// is the suite's when a machine-wide store listed it under one of the suite's
+// upgrade codes in this run, or the installer-driven uninstall met it
+// (CUnInstallDlg::suiteProductCodes), or it is a fixed code of one of the
+// suite's product families. A product that only the per-user store names
+// (which any program of the user can write) is removed from that store and
+// the running user's own installation data only. A component that also lists
+// other clients loses only the suite's values and goes only when no value is
+// left; the agent family's own components go whole.
 #include <windows.h>
 
 class CUnInstallDlg;
 
 // Every product related to one upgrade code ("UpgradeCodes\" + packed code), in
 // every advertise store; then the upgrade code itself, also in the machine's
-// upgrade-code store. Each product met is recorded as the suite's.
+// upgrade-code store. Each product that the machine-wide stores list is
+// recorded as the suite's first; one that only the per-user store lists goes
+// from that store, the user's own SID and the user's Add/Remove Programs entry.
 void RemoveUpgradeCodeProducts(CUnInstallDlg* dlg, const wchar_t* upgradeKey);
 
 // The product's "Products" and "Features" entries below one advertise store.
@@ -54,5 +61,7 @@ BOOL RemoveSuiteClientValues(const CUnInstallDlg* dlg, const wchar_t* components
                              const wchar_t* packedProduct);
 
 // Deletes root\parentPath\name without recursion, in view (KEY_WOW64_32KEY,
-// KEY_WOW64_64KEY, or 0 for the plain deletion); the parent is opened for reading.
+// KEY_WOW64_64KEY, or 0 for the plain deletion). The key is opened as itself
+// and deleted as opened: a link goes as the link, and a link on the path
+// leaves everything alone.
 LONG DeleteInstallerLeafKey(HKEY root, const wchar_t* parentPath, const wchar_t* name, REGSAM view);

@@ -41,25 +41,6 @@ BOOL FilterAllowsDeletion(int recordFilterMode, const wchar_t* subKey)
     }
 }
 
-// Deletes parent\subKey (no subkeys left) in the view the walk opened it in.
-// The view-aware deletion is bound at run time; systems without it have one view.
-LONG DeleteKeyInView(HKEY parent, const wchar_t* subKey, REGSAM view)
-{
-    typedef LONG(WINAPI * RegDeleteKeyExFn)(HKEY, LPCWSTR, REGSAM, DWORD);
-    static RegDeleteKeyExFn deleteKeyEx = NULL;
-    static BOOL looked = FALSE;
-    if (!looked) {
-        HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
-        if (advapi)
-            deleteKeyEx = reinterpret_cast<RegDeleteKeyExFn>(GetProcAddress(advapi, "RegDeleteKeyExW"));
-        looked = TRUE;
-    }
-    REGSAM flag = Wow64ViewFlag(view);
-    if (deleteKeyEx && flag)
-        return deleteKeyEx(parent, subKey, flag, 0);
-    return RegDeleteKeyW(parent, subKey);
-}
-
 } // namespace
 
 namespace {
@@ -99,24 +80,18 @@ void LogKeyOutcome(const RegTreeWalk& walk, REGSAM view, LONG result, const wcha
         LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"not deletable");
 }
 
-// One level: parent\subKey opened in the view the top level found it in, so
-// that the whole walk stays in one view and deletes from it.
-LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, int keepDepth, REGSAM view)
+// One level: parent\subKey, opened by the caller in the view the top level
+// found it in, so that the whole walk stays in one view and deletes from it.
+// A link is not descended into: it goes as a key without subkeys would.
+LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, CRegKey& key, BOOL isLink,
+                        int keepDepth, REGSAM view)
 {
-    // Opening "" would open the parent itself and walk it again.
-    if (!*subKey)
-        return -1;
-    CRegKey key;
-    LONG result = view == KEY_WOW64_64KEY ? RegOpenKey64View(KEY_ALL_ACCESS, parent, subKey, key.Receive())
-                                          : RegOpenKey32View(KEY_ALL_ACCESS, parent, subKey, key.Receive());
-    if (result != ERROR_SUCCESS)
-        return result;
     int logCut = EnterLogLevel(walk, subKey);
 
     DWORD start = ReadTickCount();
     BOOL keptChild = FALSE;
     DWORD index = 0;
-    for (;;) {
+    while (!isLink) {
         wchar_t name[kSubkeyNameChars];
         DWORD nameLength = kSubkeyNameChars;
         if (RegEnumKeyExW(key.Get(), index, name, &nameLength, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
@@ -152,10 +127,14 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, i
             continue;
         }
         // A deleted child frees its index for the next sibling; a kept one is passed.
-        if (DeleteRegTreeLevel(walk, key.Get(), name, keepDepth > 0 ? keepDepth - 1 : 0, view) != 0)
+        CRegKey child;
+        BOOL childIsLink = FALSE;
+        LONG opened = OpenRegKeyUnlinked(key.Get(), name, view, KEY_ALL_ACCESS, child.Receive(), &childIsLink);
+        if (opened != ERROR_SUCCESS ||
+            DeleteRegTreeLevel(walk, key.Get(), name, child, childIsLink, keepDepth > 0 ? keepDepth - 1 : 0,
+                               view) != 0)
             ++index;
     }
-    key.Close();
 
     const wchar_t* rule = NULL;
     if (keepDepth != 0)
@@ -164,7 +143,8 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, i
         rule = L"holds a kept subkey";
     else if (!FilterAllowsDeletion(walk.recordFilterMode, subKey))
         rule = L"outside the stage's record scope";
-    result = rule ? -1 : DeleteKeyInView(parent, subKey, view);
+    LONG result = rule ? -1 : DeleteRegKeyAsOpened(key, parent, subKey);
+    key.Close();
     LogKeyOutcome(walk, view, result, rule);
     walk.logPath[logCut] = L'\0';
     return result;
@@ -176,6 +156,7 @@ LONG CUnInstallDlg::DeleteRegTree(HKEY parent, const wchar_t* subKey, int keepDe
 {
     if (!parent || !subKey)
         return 0;
+    // Opening "" would open the parent itself and walk it again.
     if (!*subKey)
         return -1;
 
@@ -189,13 +170,22 @@ LONG CUnInstallDlg::DeleteRegTree(HKEY parent, const wchar_t* subKey, int keepDe
     LoadStringW(g_hInstance, IDS_OUTLOOK, walk.outlookName, kEmptyNameChars);
 
     // The 32-bit view first, where the suite's 32-bit installers wrote; the
-    // 64-bit view when the key is not there.
-    REGSAM view = KEY_WOW64_32KEY;
-    CRegKey probe;
-    if (RegOpenKey32View(KEY_ALL_ACCESS, parent, subKey, probe.Receive()) != ERROR_SUCCESS)
-        view = KEY_WOW64_64KEY;
-    probe.Close();
-    return DeleteRegTreeLevel(walk, parent, subKey, keepDepth, view);
+    // 64-bit view when the key is not there. A link on the way is never followed.
+    const REGSAM kViews[] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
+    LONG result = ERROR_FILE_NOT_FOUND;
+    BOOL linkLogged = FALSE;
+    for (int v = 0; v < ArraySize(kViews); ++v) {
+        CRegKey key;
+        BOOL isLink = FALSE;
+        result = OpenRegKeyUnlinked(parent, subKey, kViews[v], KEY_ALL_ACCESS, key.Receive(), &isLink);
+        if (result == ERROR_SUCCESS)
+            return DeleteRegTreeLevel(walk, parent, subKey, key, isLink, keepDepth, kViews[v]);
+        if (result == kRegLinkMet && walk.logging && !linkLogged) {
+            LogRemovalKey(ActionKept, parent, kViews[v], subKey, L"link on the path");
+            linkLogged = TRUE;
+        }
+    }
+    return result;
 }
 
 void CUnInstallDlg::EmptyRegKey(HKEY hKey)
@@ -214,14 +204,15 @@ void CUnInstallDlg::EmptyRegKey(HKEY hKey)
                 break;
             if (!IsPlainRegName(name, nameLength))
                 continue;
+            // A link goes as the link, never emptied through.
             CRegKey child;
-            if (RegCreateKeyExW(hKey, name, 0, NULL, REG_OPTION_NON_VOLATILE,
-                                KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, NULL, child.Receive(),
-                                NULL) != ERROR_SUCCESS)
+            BOOL isLink = FALSE;
+            if (OpenRegKeyUnlinked(hKey, name, 0, KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE | DELETE,
+                                   child.Receive(), &isLink) != ERROR_SUCCESS)
                 continue;
-            EmptyRegKey(child.Get());
-            child.Close();
-            RegDeleteKeyW(hKey, name);
+            if (!isLink)
+                EmptyRegKey(child.Get());
+            DeleteRegKeyAsOpened(child, hKey, name);
         }
     }
     if (RegQueryInfoKeyW(hKey, NULL, NULL, NULL, NULL, NULL, NULL, &valueCount, NULL, NULL, NULL, NULL) ==

@@ -1,10 +1,15 @@
 #include "registry/RegWalk.h"
+#include "shell/Platform.h"
+#include "util/BoundedText.h"
+#include "util/Owners.h"
 #include "util/TickSource.h"
 #include <wchar.h>
 
 namespace {
 
 const int kMaxNameChars = 1024;
+const int kMaxPathChars = 1024;
+const wchar_t kLinkValue[] = L"SymbolicLinkValue";
 
 enum EntryKind { ValueEntries, SubkeyEntries };
 
@@ -88,4 +93,144 @@ LONG ReadRegString(HKEY key, const wchar_t* name, wchar_t* text, int capacity)
     }
     text[bytes / sizeof(wchar_t)] = L'\0';
     return ERROR_SUCCESS;
+}
+
+LONG OpenRegKeyUnlinked(HKEY parent, const wchar_t* path, REGSAM view, REGSAM access, HKEY* result, BOOL* isLink)
+{
+    *result = NULL;
+    if (isLink)
+        *isLink = FALSE;
+    if (!parent || !path)
+        return ERROR_INVALID_PARAMETER;
+    wchar_t components[kMaxPathChars];
+    if (!BoundedCopy(components, kMaxPathChars, path))
+        return ERROR_FILENAME_EXCED_RANGE;
+    REGSAM flag = view ? Wow64ViewFlag(view) : 0;
+    // Below the machine's hive every link on the way is followed: one open.
+    if (parent == HKEY_LOCAL_MACHINE) {
+        LONG status = RegOpenKeyExW(parent, path, isLink ? REG_OPTION_OPEN_LINK : 0,
+                                    access | (isLink ? KEY_QUERY_VALUE : 0) | flag, result);
+        if (status == ERROR_SUCCESS && isLink)
+            *isLink = IsRegLink(*result);
+        return status;
+    }
+    // Most keys asked for are not there: one open of the whole path tells
+    // (reading only), and only a key that is there is opened component by component.
+    if (wcschr(path, L'\\')) {
+        CRegKey probe;
+        LONG status = RegOpenKeyExW(parent, path, REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE | flag, probe.Receive());
+        if (status == ERROR_FILE_NOT_FOUND)
+            return status;
+    }
+    // Each component is opened relative to the one before; empty components
+    // (doubled or trailing backslashes) are passed over.
+    CRegKey current;
+    HKEY at = parent;
+    wchar_t* name = components;
+    for (;;) {
+        while (*name == L'\\')
+            ++name;
+        wchar_t* end = name;
+        while (*end && *end != L'\\')
+            ++end;
+        wchar_t* next = end;
+        while (*next == L'\\')
+            ++next;
+        BOOL last = *next == L'\0';
+        *end = L'\0';
+        REGSAM wanted = (last ? access : 0) | KEY_QUERY_VALUE | flag;
+        CRegKey opened;
+        LONG status = RegOpenKeyExW(at, name, REG_OPTION_OPEN_LINK, wanted, opened.Receive());
+        if (status != ERROR_SUCCESS)
+            return status;
+        if (IsRegLink(opened.Get())) {
+            if (last && isLink) {
+                *isLink = TRUE;
+            } else {
+                // Only administrators make links in the machine's hive (the
+                // system has its own there, such as the 32-bit view's
+                // "Classes"): those are followed; any other is refused.
+                if (!IsInMachineHive(opened.Get()))
+                    return kRegLinkMet;
+                status = RegOpenKeyExW(at, name, 0, wanted, opened.Receive());
+                if (status != ERROR_SUCCESS)
+                    return status;
+            }
+        }
+        if (last) {
+            *result = opened.Detach();
+            return ERROR_SUCCESS;
+        }
+        *current.Receive() = opened.Detach();
+        at = current.Get();
+        name = next;
+    }
+}
+
+BOOL IsInMachineHive(HKEY key)
+{
+    typedef LONG(NTAPI * NtQueryKeyFn)(HANDLE, int, PVOID, ULONG, PULONG);
+    const int kKeyNameInformation = 3;
+    const LONG kBufferOverflow = static_cast<LONG>(0x80000005);
+    static NtQueryKeyFn queryKey = NULL;
+    static BOOL looked = FALSE;
+    if (!looked) {
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        if (ntdll)
+            queryKey = reinterpret_cast<NtQueryKeyFn>(GetProcAddress(ntdll, "NtQueryKey"));
+        looked = TRUE;
+    }
+    if (!queryKey || !key)
+        return FALSE;
+    // KEY_NAME_INFORMATION: the name's length in bytes, then the full name
+    // ("\REGISTRY\MACHINE\..."); only its start is needed.
+    const wchar_t kMachine[] = L"\\REGISTRY\\MACHINE\\";
+    const int prefixChars = ArraySize(kMachine) - 1;
+    ULONG info[1 + 64];
+    ULONG returned = 0;
+    LONG status = queryKey(key, kKeyNameInformation, info, sizeof(info), &returned);
+    if (status != 0 && status != kBufferOverflow)
+        return FALSE;
+    const wchar_t* name = reinterpret_cast<const wchar_t*>(info + 1);
+    int available = static_cast<int>((sizeof(info) - sizeof(ULONG)) / sizeof(wchar_t));
+    int chars = static_cast<int>(info[0] / sizeof(wchar_t));
+    if (chars > available)
+        chars = available;
+    return chars >= prefixChars
+        && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name, prefixChars, kMachine, prefixChars) == CSTR_EQUAL;
+}
+
+BOOL IsRegLink(HKEY key)
+{
+    DWORD type = REG_NONE;
+    DWORD bytes = 0;
+    // Only the type is asked for; a link's target is never read.
+    LONG result = RegQueryValueExW(key, kLinkValue, NULL, &type, NULL, &bytes);
+    return (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) && type == REG_LINK;
+}
+
+LONG DeleteRegKeyAsOpened(CRegKey& key, HKEY parent, const wchar_t* name)
+{
+    typedef LONG(NTAPI * NtDeleteKeyFn)(HANDLE);
+    typedef ULONG(NTAPI * StatusToErrorFn)(LONG);
+    static NtDeleteKeyFn deleteKey = NULL;
+    static StatusToErrorFn statusToError = NULL;
+    static BOOL looked = FALSE;
+    if (!looked) {
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        if (ntdll) {
+            deleteKey = reinterpret_cast<NtDeleteKeyFn>(GetProcAddress(ntdll, "NtDeleteKey"));
+            statusToError = reinterpret_cast<StatusToErrorFn>(GetProcAddress(ntdll, "RtlNtStatusToDosError"));
+        }
+        looked = TRUE;
+    }
+    if (!key.IsOpen())
+        return ERROR_INVALID_HANDLE;
+    if (!deleteKey || !statusToError) {
+        key.Close();
+        return RegDeleteKeyW(parent, name);
+    }
+    LONG status = deleteKey(key.Get());
+    key.Close();
+    return status == 0 ? ERROR_SUCCESS : static_cast<LONG>(statusToError(status));
 }

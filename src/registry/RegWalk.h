@@ -1,7 +1,10 @@
 #pragma once
 // Index walks over the values or subkeys of an open key that delete some of
-// them, and the checks on the names such walks meet.
+// them, the checks on the names such walks meet, and the opens and deletions
+// that never go through a registry link.
 #include <windows.h>
+
+class CRegKey;
 
 // A walk's limits.
 struct RegWalkLimits {
@@ -35,3 +38,42 @@ BOOL IsBraceGuid(const wchar_t* text);
 // terminated. Returns the registry error code; ERROR_MORE_DATA when it does
 // not fit, ERROR_INVALID_DATA for another type. text is "" on failure.
 LONG ReadRegString(HKEY key, const wchar_t* name, wchar_t* text, int capacity);
+
+// ---- registry links ----------------------------------------------------------
+//
+// A registry symbolic link (a key made with REG_OPTION_CREATE_LINK whose
+// REG_LINK value "SymbolicLinkValue" names another key) is followed by every
+// open that does not ask for the link itself, at every component of a path,
+// and by a deletion by name. Any process can make one below HKEY_CURRENT_USER
+// that names a machine key. A walk that deletes opens each component itself,
+// never descends into a link (a name opened relative to a link's own handle
+// is still resolved through it), and deletes a link as the link.
+
+// The error of an open that met a link where it must not follow one.
+const LONG kRegLinkMet = ERROR_CANT_RESOLVE_FILENAME;
+
+// Opens parent\path in view (KEY_WOW64_32KEY, KEY_WOW64_64KEY, or 0 for the
+// plain open) one component at a time, each with REG_OPTION_OPEN_LINK. A link
+// on the way is followed only when it lies in the machine's hive, where only
+// administrators make links (the system's own among them); any other fails
+// the open with kRegLinkMet. With isLink given the last component is opened
+// as itself, link or not, and *isLink tells which. An empty path opens parent
+// again. *result is NULL on failure.
+LONG OpenRegKeyUnlinked(HKEY parent, const wchar_t* path, REGSAM view, REGSAM access, HKEY* result,
+                        BOOL* isLink = NULL);
+
+// TRUE when the open key is a registry link: it holds the REG_LINK value
+// "SymbolicLinkValue". The handle must allow KEY_QUERY_VALUE.
+BOOL IsRegLink(HKEY key);
+
+// TRUE when the open key lies in the machine's hive (its full name starts
+// with "\REGISTRY\MACHINE\"); FALSE when that cannot be told.
+BOOL IsInMachineHive(HKEY key);
+
+// Deletes the open key itself (opened with DELETE access) and closes it, so
+// that what goes is what was opened: a link as the link with its value, and
+// never a key that took the name meanwhile. On the NT family only a key
+// without subkeys goes. The 9x family, which has no links and one view, has
+// no such deletion: there parent\name is deleted by name. Returns the
+// registry error code.
+LONG DeleteRegKeyAsOpened(CRegKey& key, HKEY parent, const wchar_t* name);

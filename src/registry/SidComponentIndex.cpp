@@ -1,4 +1,5 @@
 #include "registry/SidComponentIndex.h"
+#include "registry/InstallerStores.h"
 #include "registry/PackedGuid.h"
 #include "shell/Platform.h"
 #include "util/Owners.h"
@@ -32,7 +33,7 @@ void CSidComponentIndex::Read(HKEY components, DWORD maxValues, SidComponents* r
             break;
         CRegKey component;
         if (!IsPackedGuidName(name, length)
-            || RegOpenKey64View(KEY_READ, components, name, component.Receive()) != ERROR_SUCCESS)
+            || OpenInstallerKey(components, name, KEY_WOW64_64KEY, KEY_READ, component.Receive()) != ERROR_SUCCESS)
             continue;
         size_t position = read->names.size();
         read->names.push_back(name);

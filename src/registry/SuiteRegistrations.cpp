@@ -92,6 +92,16 @@ void DeletePowerPointAddins(CUnInstallDlg* dlg)
 
 void LogPluginRegistrationKept();
 
+// The install records' tree under a record filter. The filter scopes the
+// records' version folders ("319", "RA") and nothing else: it is in force for
+// this deletion only, and every other deletion of a step runs without it.
+void DeleteInstallRecords(CUnInstallDlg* dlg, int keepDepth, RegKeepRule keepRule, int recordFilterMode)
+{
+    dlg->recordFilterMode = recordFilterMode;
+    dlg->DeleteRegTree(HKEY_LOCAL_MACHINE, g_installRecordsKey, keepDepth, keepRule);
+    dlg->recordFilterMode = 0;
+}
+
 // The deletions that end the full and the Outlook-keeping clean-up alike.
 void RemoveSharedTail(CUnInstallDlg* dlg)
 {
@@ -150,11 +160,13 @@ BOOL DeletePolicyOfOwner(HKEY owners, const wchar_t* name, void* context)
     // is none, and under the agent's filter it could never go.
     int recordFilterMode = walk->dlg->recordFilterMode;
     walk->dlg->recordFilterMode = 0;
-    // A 32-bit installer wrote the policy in the 32-bit view; a 64-bit one in the other.
-    const RegViewOpener views[] = {RegOpenKey32View, RegOpenKey64View};
+    // A 32-bit installer wrote the policy in the 32-bit view; a 64-bit one in
+    // the other. The user's policies' key is never a way to the machine's.
+    const REGSAM views[] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
     for (int v = 0; v < ArraySize(views); ++v) {
         CRegKey policies;
-        if (views[v](KEY_ALL_ACCESS, walk->root, kElevationPoliciesKey, policies.Receive()) == ERROR_SUCCESS)
+        if (OpenRegKeyUnlinked(walk->root, kElevationPoliciesKey, views[v], KEY_ALL_ACCESS, policies.Receive())
+            == ERROR_SUCCESS)
             walk->dlg->DeleteRegTree(policies.Get(), policy, 0, NoKeep);
     }
     walk->dlg->recordFilterMode = recordFilterMode;
@@ -278,7 +290,7 @@ void RemoveElevationPolicies(CUnInstallDlg* dlg, HKEY root, BOOL selector)
 void RemoveCompatibilityRecords(BOOL selector)
 {
     CRegKey records;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kCompatibilityRecordsKey, 0, KEY_ALL_ACCESS, records.Receive())
+    if (OpenRegKeyUnlinked(HKEY_CURRENT_USER, kCompatibilityRecordsKey, 0, KEY_ALL_ACCESS, records.Receive())
         != ERROR_SUCCESS)
         return;
     RegWalkLimits limits = {kWalkNameChars, kWalkBudgetMs, 0};
@@ -357,7 +369,7 @@ void CUnInstallDlg::RemoveSuiteRegistrationsKeepOutlook()
     RemoveSharedRecords(this);
     // The Outlook component's records keep the top two levels above them.
     if (outlookRecordSeen) {
-        DeleteRegTree(HKEY_LOCAL_MACHINE, g_installRecordsKey, 2, KeepOutlook);
+        DeleteInstallRecords(this, 2, KeepOutlook, 0);
     } else {
         DeleteKey(this, HKEY_LOCAL_MACHINE, g_installRecordsKey);
         DeleteKey(this, HKEY_LOCAL_MACHINE, g_formerVendorKey);
@@ -372,13 +384,13 @@ void CUnInstallDlg::RemoveSuiteRegistrationsKeepOutlook()
 
 void CUnInstallDlg::RemoveMeetingRegistrations()
 {
-    // Stays in force for what runs after this step.
-    recordFilterMode = 1;
+    recordFilterMode = 0;
     RemoveElevationPolicies(this, HKEY_LOCAL_MACHINE, TRUE);
     RemoveElevationPolicies(this, HKEY_CURRENT_USER, TRUE);
     RemoveCompatibilityRecords(TRUE);
     DeleteMeetingHistoryKeys();
-    DeleteRegTree(HKEY_LOCAL_MACHINE, g_installRecordsKey, 3, NoKeep);
+    // The meeting side's records; the agent's ("319", "RA") stay for the next step.
+    DeleteInstallRecords(this, 3, NoKeep, 1);
     DeleteKey(this, HKEY_CURRENT_USER, g_formerVendorKey);
     DeletePowerPointAddins(this);
     DeleteRootedKeys(this, g_fileTypeTail, g_fileTypeTailCount);
@@ -388,12 +400,11 @@ void CUnInstallDlg::RemoveMeetingRegistrations()
 
 void CUnInstallDlg::RemoveAgentRegistrations()
 {
-    recordFilterMode = 2;
+    recordFilterMode = 0;
     RemoveElevationPolicies(this, HKEY_LOCAL_MACHINE, FALSE);
     RemoveElevationPolicies(this, HKEY_CURRENT_USER, FALSE);
     RemoveCompatibilityRecords(FALSE);
-    // With this filter only the records named "319" below the third level go.
-    DeleteRegTree(HKEY_LOCAL_MACHINE, g_installRecordsKey, 3, NoKeep);
-    recordFilterMode = 0;
+    // With the agent side's filter only the records named "319" below the third level go.
+    DeleteInstallRecords(this, 3, NoKeep, 2);
     DeleteKey(this, HKEY_LOCAL_MACHINE, kAgentConfigKey);
 }

@@ -123,7 +123,8 @@ public:
     CSuiteSnapshot suiteSnapshot;
 
     // Windows Installer records: the packed product codes met under the
-    // suite's upgrade codes in this run (registry/MsiUninstall.cpp,
+    // suite's upgrade codes in this run, by the installer-driven uninstall or
+    // in a machine-wide store (registry/MsiUninstall.cpp,
     // registry/InstallerWalkers.cpp). Only these and the product families'
     // fixed codes count as the suite's clients of a shared component.
     CPackedCodeSet suiteProductCodes;

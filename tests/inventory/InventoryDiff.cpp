@@ -171,7 +171,9 @@ struct Canaries {
             if (place == places[i] || (StartsWith(place, places[i] + L"\\[") && !IsSuiteListed(place)))
                 return true;
         }
-        if (codes.empty())
+        // A record that the rig lists as the suite's is the suite's, even
+        // where it names a canary product (a planted per-user upgrade code).
+        if (codes.empty() || IsSuiteListed(place))
             return false;
         std::wstring text = place;
         for (size_t i = 0; i < text.size(); ++i) {

@@ -130,8 +130,15 @@ TEST(InventoryDiff, ACanaryProductCoversItsRecordsInTheInstallersStores)
     m.Added(L"value|HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Components\\"
             L"0123456789ABCDEF0123456789ABCDEF|A4B3C2D1111122243833494455556666", true, true);
     m.Added(L"product|{1D2C3B4A-1111-4222-8333-944455556666}", true, true);
+    // The suite's own per-user upgrade code, planted to name the canary product: the suite's, and it goes.
+    const std::wstring planted = L"HKU\\S-1-5-21-0-0-0-1000\\Software\\Microsoft\\Installer\\UpgradeCodes\\"
+                                 L"7E57C0DE000000000000000000000100";
+    m.traces = {L"HKCU\\Software\\Microsoft\\Installer\\UpgradeCodes\\7E57C0DE000000000000000000000100"};
+    m.Added(L"key|" + planted, false, false);
+    m.Added(L"value|" + planted + L"|A4B3C2D1111122243833494455556666", false, false);
     Comparison c = m.Compare();
     EXPECT_EQ(3u, c.canaries);
+    EXPECT_EQ(2u, c.suiteTraces);
     EXPECT_TRUE(c.unexplained.empty());
     EXPECT_TRUE(c.changedCanaries.empty());
 }

@@ -4,8 +4,12 @@
 // replaced tick source makes every window run out at once; each loop then
 // ends after its first entry, as if there were no more, instead of handling
 // them all. The loops that delete log that the rest of their level stays.
+// The sharing test's collection of the records that stay is the exception:
+// records left unread might list any file, so it then keeps them all.
 #include "RecordsFixture.h"
 #include "filesystem/FolderTree.h"
+#include "filesystem/InstallRecordTree.h"
+#include "filesystem/KeptFileKeys.h"
 #include "filesystem/Locations.h"
 #include "filesystem/Shortcuts.h"
 #include "util/TickSource.h"
@@ -24,6 +28,25 @@ DWORD WINAPI RunOutClock()
 {
     g_now += 30000;
     return g_now;
+}
+
+// Counts its readings; the time stands still.
+DWORD g_readings = 0;
+DWORD WINAPI CountingClock()
+{
+    ++g_readings;
+    return g_now;
+}
+
+// Stands still for as many readings as are left in g_readings, then runs out
+// as RunOutClock does.
+DWORD WINAPI RunOutAfterReadings()
+{
+    if (g_readings > 0) {
+        --g_readings;
+        return g_now;
+    }
+    return RunOutClock();
 }
 
 class TimeWindow;
@@ -59,8 +82,22 @@ public:
             gone += !Exists(names[i]);
         return gone;
     }
-    // The removal walk (meeting side) from a snapshot taken with the real clock.
+    // The removal walk (meeting side) from a snapshot taken with the real
+    // clock, its windows running out once the sharing test's collection of
+    // the records that stay has read them all.
     void WalkUnderRunOutClock()
+    {
+        dlg->suiteSnapshot.Take();
+        dlg->recordFilterMode = 1;
+        CKeptFileKeys kept;
+        g_readings = 0;
+        ReplaceTickSource(CountingClock);
+        CollectKeptFileKeys(dlg, dlg->suiteSnapshot.records, &kept);
+        ReplaceTickSource(RunOutAfterReadings);
+        Remove(1);
+    }
+    // The whole pass under the running-out clock, the collection's windows included.
+    void PassUnderRunOutClock()
     {
         dlg->suiteSnapshot.Take();
         RunOut();
@@ -131,15 +168,15 @@ int Removed(TimeWindow& t)
     return t.Gone(kFiles, 3);
 }
 
-// A file that a kept record ("319" on the meeting side) lists stays, once the
-// lookup has seen that listing; the walked record sorts first.
+// The sharing test's collection of the records that stay runs out before the
+// record that stays ("319" on the meeting side): that record might list the
+// walked record's file, so the pass keeps it. The walked record sorts first.
 int KeptRecordLookup(TimeWindow& t)
 {
-    t.Record(L"A Meetings", L"Halvex", L"500", L"shared.dll", L"shared.dll");
+    t.Record(L"A Meetings", L"Halvex", L"500", L"own.dll", L"own.dll");
     t.Record(L"B Roamlink", L"Agent", L"319", L"other.dll", L"other.dll");
-    t.Record(L"B Roamlink", L"Agent", L"319", L"shared.dll", L"shared.dll");
-    t.WalkUnderRunOutClock();
-    return t.Exists(L"shared.dll") ? 1 : 0;
+    t.PassUnderRunOutClock();
+    return t.Exists(L"own.dll") ? 0 : 1;
 }
 
 int CollectedLocations(TimeWindow& t)
@@ -241,7 +278,8 @@ const WindowCase kWindowCases[] = {
     {"FolderLevel", FolderLevel, 3, 0, true},
     {"RegistryLevel", RegistryLevel, 3, 0, true},
     {"CapturedValues", Removed<ValuesInOneRecord, true>, 3, 1, false},
-    {"CapturedRecords", Removed<RecordsInOneSet, true>, 3, 1, false},
+    // The records not read in time might be records that stay: every file stays.
+    {"CapturedRecords", Removed<RecordsInOneSet, true>, 3, 0, true},
     {"WalkedValues", Removed<ValuesInOneRecord, false>, 3, 1, true},
     {"WalkedRecords", Removed<RecordsInOneSet, false>, 3, 1, true},
     {"WalkedSets", Removed<SetsInOneGroup, false>, 3, 1, true},
@@ -264,5 +302,82 @@ TEST_P(TimeWindow, EachLoopEndsWhenItsWindowRunsOut)
 
 INSTANTIATE_TEST_SUITE_P(Loops, TimeWindow, ::testing::ValuesIn(kWindowCases),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
+
+// ---- the collection of the records that stay ---------------------------------
+
+// Each level of the collection, and of the copy of the tree it reads, left
+// unread where a record that stays ("319" or "350" on the meeting side) lies
+// after the first entry: the collection then counts every file as listed, and
+// the log says that a window ran out. With the real clock it lists exactly
+// the staying record's file.
+struct RecordAt {
+    const wchar_t* group;
+    const wchar_t* set;
+    const wchar_t* record;
+    const wchar_t* file;    // the one file it lists
+};
+
+// Where the record that stays lies: the level left unread.
+struct StayingLayout {
+    const char* level;
+    RecordAt first;         // sorts first at every level
+    RecordAt staying;
+};
+
+const StayingLayout kStayingLayouts[] = {
+    {"groups", {L"A Meetings", L"Halvex", L"500", L"own.dll"}, {L"B Roamlink", L"Agent", L"319", L"shared.dll"}},
+    {"sets", {L"Zenqo Meetings", L"A", L"500", L"own.dll"}, {L"Zenqo Meetings", L"B", L"350", L"shared.dll"}},
+    {"records", {L"Zenqo Meetings", L"Halvex", L"300", L"own.dll"}, {L"Zenqo Meetings", L"Halvex", L"319", L"shared.dll"}},
+    // The record that stays lists another file first.
+    {"values", {L"Zenqo Meetings", L"Halvex", L"319", L"a.dll"}, {L"Zenqo Meetings", L"Halvex", L"319", L"shared.dll"}},
+};
+
+void Lay(TimeWindow& t, const StayingLayout& layout)
+{
+    for (const RecordAt* at : {&layout.first, &layout.staying})
+        t.Record(at->group, at->set, at->record, at->file, at->file);
+}
+
+class StayingRecordsWindow : public TimeWindow {};
+
+TEST_F(StayingRecordsWindow, AnIncompleteCollectionKeepsEveryFile)
+{
+    for (const StayingLayout& layout : kStayingLayouts) {
+        for (bool captureRunsOut : {false, true}) {
+            SCOPED_TRACE(std::string(layout.level) + (captureRunsOut ? " of the copy" : " of the collection"));
+            recordtest::RemoveRecordTree();
+            Lay(*this, layout);
+            dlg->recordFilterMode = 1;
+            CKeptFileKeys kept;
+            dlg->suiteSnapshot.Take();
+            CollectKeptFileKeys(dlg, dlg->suiteSnapshot.records, &kept);
+            EXPECT_TRUE(kept.Lists(L"shared.dll"));
+            EXPECT_FALSE(kept.Lists(L"own.dll"));
+
+            std::string text = LoggedDuring([&] {
+                if (captureRunsOut)
+                    RunOut();
+                dlg->suiteSnapshot.Take();
+                Realtime();
+                if (!captureRunsOut)
+                    RunOut();
+                CollectKeptFileKeys(dlg, dlg->suiteSnapshot.records, &kept);
+                Realtime();
+            });
+            EXPECT_TRUE(kept.Lists(L"own.dll"));
+            EXPECT_NE(std::string::npos, text.find("time window ran out")) << text;
+        }
+    }
+}
+
+// Each file the pass keeps so is logged with the rule.
+TEST_F(StayingRecordsWindow, TheLogNamesTheRuleOfEachFileKept)
+{
+    Lay(*this, kStayingLayouts[0]);
+    std::string text = LoggedDuring([&] { PassUnderRunOutClock(); });
+    EXPECT_TRUE(Exists(L"own.dll"));
+    EXPECT_NE(std::string::npos,
+              text.find("kept\tfile\t" + ToUtf8(files / L"own.dll") + "\trecords that stay not all read")) << text;
+}
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "TestSupport.h"
 #include "registry/InstallerWalkers.h"
 #include "registry/PackedGuid.h"
+#include "suitedata/InstallerCodes.h"
 #include "wizard/UnInstallDlg.h"
+#include <msi.h>
 #include <winternl.h>
 #include <map>
 #include <memory>
@@ -142,6 +144,15 @@ std::wstring ProductKey(const std::wstring& sid, const std::wstring& product)
     return UserDataPath(sid, L"Products\\" + product);
 }
 
+// Installs a test package; its packed product code, "" on failure.
+std::wstring InstallPackage(const MsiTestPackage* package)
+{
+    wchar_t packed[kPackedGuidChars + 1];
+    if (!package || !InstallMsiTestPackage(*package) || !BracedGuidToPacked(package->productCode, packed))
+        return L"";
+    return packed;
+}
+
 class InstallerWalks : public ::testing::Test {
 protected:
     void SetUp() override
@@ -253,8 +264,9 @@ TEST_F(InstallerWalks, AnUpgradeCodesOddValueNamesAreNeverTakenAsProducts)
     ASSERT_TRUE(SetRegString(HKEY_CURRENT_USER, upgradeKey, std::wstring(300, L'0'), L"", k64));
     ASSERT_TRUE(SetRegString(HKEY_CURRENT_USER, upgradeKey, other.substr(0, 31), L"", k64));
     ASSERT_TRUE(SetCountedValueName(HKEY_CURRENT_USER, upgradeKey, other + std::wstring(1, L'\0') + L"X"));
-    // The suite's product, after all of them.
+    // The suite's product, after all of them, which the machine's store relates to the code.
     ASSERT_TRUE(WriteAdvertisedProduct(UserAdvertiseStore, product, upgrade));
+    ASSERT_TRUE(WriteMachineUpgradeCode(upgrade, product));
     ASSERT_TRUE(WriteUserDataProduct(kMachineSid, product));
 
     RemoveUpgradeCodeProducts(dlg.get(), (L"UpgradeCodes\\" + upgrade).c_str());
@@ -281,6 +293,101 @@ TEST_F(InstallerWalks, AnUpgradeCodeOnlyInTheMachineStoreIsDeleted)
 
     EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, MachineUpgradeCodePath(upgrade)));
     EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, MachineUpgradeCodePath(TestCode(0x200))));
+}
+
+// ---- what the user's own store can name ------------------------------------------
+
+// One of the suite's upgrade codes, as it stands below "UpgradeCodes".
+std::wstring SuiteUpgradeCode()
+{
+    return std::wstring(g_installerUpgradeKeys[9]).substr(wcslen(L"UpgradeCodes\\"));
+}
+
+// A program of the user plants one of the suite's upgrade codes in the
+// per-user store, naming another vendor's product that is installed per
+// machine, with per-user records of it. The run removes the per-user records
+// only: the product stays installed, and its own removal still works.
+TEST_F(InstallerWalks, APerUserUpgradeCodeNeverReachesAnotherProductsMachineRecords)
+{
+    const MsiTestPackage* canary = FindMsiTestPackage(L"qxmsi-canary");
+    const std::wstring packed = InstallPackage(canary);
+    ASSERT_FALSE(packed.empty());
+    // The machine's records of the product: its installation data and the components that list it.
+    std::vector<std::wstring> machineComponents;
+    for (const std::wstring& component : SubkeyNames(UserDataPath(kMachineSid, L"Components"))) {
+        if (ValueNames(ComponentKey(kMachineSid, component)).count(packed))
+            machineComponents.push_back(component);
+    }
+    ASSERT_FALSE(machineComponents.empty());
+    const std::wstring upgrade = SuiteUpgradeCode();
+    ASSERT_TRUE(WriteAdvertisedProduct(UserAdvertiseStore, packed, upgrade));
+    ASSERT_TRUE(WriteUserDataProduct(userSid, packed));
+
+    dlg->RemoveSuiteInstallerRecords();
+
+    ExpectKeys({
+        {HKEY_CURRENT_USER, AdvertisePath(UserAdvertiseStore, L"UpgradeCodes\\" + upgrade), k64, true},
+        {HKEY_CURRENT_USER, AdvertisePath(UserAdvertiseStore, std::wstring(L"Products\\") + packed), k64, true},
+        {HKEY_CURRENT_USER, AdvertisePath(UserAdvertiseStore, std::wstring(L"Features\\") + packed), k64, true},
+        {HKEY_LOCAL_MACHINE, ProductKey(userSid, packed), k64, true},
+        {HKEY_LOCAL_MACHINE, ProductKey(kMachineSid, packed) + L"\\InstallProperties", k64, false},
+        {HKEY_LOCAL_MACHINE, AdvertisePath(MachineAdvertiseStore, std::wstring(L"Products\\") + packed), k64, false},
+        {HKEY_LOCAL_MACHINE, UninstallPath(canary->productCode), k32, false},
+    });
+    for (const std::wstring& component : machineComponents)
+        EXPECT_EQ(1u, ValueNames(ComponentKey(kMachineSid, component)).count(packed)) << Narrow(component);
+    EXPECT_FALSE(dlg->suiteProductCodes.Contains(packed.c_str()));
+    EXPECT_EQ(INSTALLSTATE_DEFAULT, MsiQueryProductStateW(canary->productCode));
+
+    MsiSetInternalUI(INSTALLUILEVEL_NONE, NULL);
+    EXPECT_EQ(static_cast<UINT>(ERROR_SUCCESS),
+              MsiConfigureProductExW(canary->productCode, INSTALLLEVEL_DEFAULT, INSTALLSTATE_DEFAULT, L"REMOVE=ALL"));
+    EXPECT_FALSE(FileExists(MsiTestPayloadFile(*canary)));
+}
+
+// A program of the user makes a key of its own store a registry link into the
+// machine's store: the walk of the per-user store never goes through it, and
+// a link that stands for a key the walk deletes goes as the link.
+TEST_F(InstallerWalks, APerUserStoreLinkedToTheMachinesIsNeverWalkedThrough)
+{
+    const std::wstring upgrade = SuiteUpgradeCode(), otherUpgrade = TestCode(0x200), other = TestCode(9);
+    struct Case {
+        const char* name;
+        std::wstring link;      // below the per-user store
+        std::wstring target;    // below the machine's store
+    };
+    const Case cases[] = {
+        // Beside the per-user upgrade code that names the other product.
+        {"ProductsList", L"Products", L"Products"},
+        // The per-user upgrade code itself, leading to the other product's.
+        {"UpgradeCode", L"UpgradeCodes\\" + upgrade, L"UpgradeCodes\\" + otherUpgrade},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WipeInstallerRecords();
+        ASSERT_TRUE(WriteAdvertisedProduct(MachineAdvertiseStore, other, otherUpgrade));
+        const bool linkIsUpgradeCode = c.link.find(L"UpgradeCodes") == 0;
+        if (linkIsUpgradeCode)
+            ASSERT_TRUE(CreateRegKey(HKEY_CURRENT_USER, AdvertisePath(UserAdvertiseStore, L"UpgradeCodes")));
+        else
+            ASSERT_TRUE(SetRegString(HKEY_CURRENT_USER, AdvertisePath(UserAdvertiseStore, L"UpgradeCodes\\" + upgrade),
+                                     other, L""));
+        const std::wstring link = AdvertisePath(UserAdvertiseStore, c.link);
+        ASSERT_TRUE(MakeRegLink(HKEY_CURRENT_USER, link, L"\\Registry\\Machine\\Software\\Classes\\Installer\\" + c.target));
+        ASSERT_TRUE(RegKeyExists(HKEY_CURRENT_USER, link)) << "the link leads nowhere";
+
+        RemoveUpgradeCodeProducts(dlg.get(), (L"UpgradeCodes\\" + upgrade).c_str());
+
+        // The walk deletes the per-user upgrade code, never the store's Products list.
+        EXPECT_EQ(!linkIsUpgradeCode, RegLinkExists(HKEY_CURRENT_USER, link));
+        DeleteRegLink(HKEY_CURRENT_USER, link);
+        ExpectKeys({
+            {HKEY_LOCAL_MACHINE, AdvertisePath(MachineAdvertiseStore, L"Products\\" + other), k64, false},
+            {HKEY_LOCAL_MACHINE, AdvertisePath(MachineAdvertiseStore, L"Features\\" + other), k64, false},
+        });
+        EXPECT_EQ(std::set<std::wstring>({other}),
+                  ValueNames(AdvertisePath(MachineAdvertiseStore, L"UpgradeCodes\\" + otherUpgrade)));
+    }
 }
 
 // ---- a product's installation data under every SID ------------------------------
@@ -497,17 +604,56 @@ TEST_F(InstallerWalks, EachStepRemovesItsRecordsUnderAnyRecordFilterAndOtherReco
     }
 }
 
+// What a failed removal of the families leaves where only their SIDs find it:
+// the main products' installation data (the meeting client's under
+// S-1-5-18, the agent's under every SID), their Add/Remove Programs entries,
+// and the agent's 13 components, listing a build of the agent that no table
+// names (one also another vendor's product). No upgrade code leads to any of it.
+TEST_F(InstallerWalks, TheFamiliesLeftoversGoByTheirSidsWithoutAnyUpgradeCode)
+{
+    const MsiProductFamily& meeting = g_meetingProductFamily;
+    const MsiProductFamily& agent = g_agentProductFamily;
+    const std::wstring unmetBuild = TestCode(0x77), other = TestCode(9);
+    ASSERT_TRUE(WriteUserDataProduct(kMachineSid, meeting.mainProduct));
+    ASSERT_TRUE(WriteUninstallEntry(meeting.mainProductBraced, k32));
+    ASSERT_TRUE(WriteUninstallEntry(agent.mainProductBraced, k32));
+    for (const std::wstring& sid : {std::wstring(kMachineSid), userSid}) {
+        ASSERT_TRUE(WriteUserDataProduct(sid, agent.mainProduct));
+        for (int i = 0; i < agent.ownComponentCount; ++i)
+            ASSERT_TRUE(WriteComponentClient(sid, agent.ownComponents[i], unmetBuild));
+    }
+    ASSERT_TRUE(WriteComponentClient(kMachineSid, agent.ownComponents[0], other));
+    // Another vendor's records beside them.
+    ASSERT_TRUE(WriteUserDataProduct(kMachineSid, other));
+    ASSERT_TRUE(WriteComponentClient(kMachineSid, TestCode(0x301), other));
+
+    dlg->RemoveMeetingInstallerRecords();
+    dlg->RemoveAgentInstallerRecords();
+
+    std::vector<KeyExpectation> expected = {
+        {HKEY_LOCAL_MACHINE, ProductKey(kMachineSid, meeting.mainProduct), k64, true},
+        {HKEY_LOCAL_MACHINE, UninstallPath(meeting.mainProductBraced), k32, true},
+        {HKEY_LOCAL_MACHINE, UninstallPath(agent.mainProductBraced), k32, true},
+        {HKEY_LOCAL_MACHINE, ProductKey(kMachineSid, other), k64, false},
+        {HKEY_LOCAL_MACHINE, ComponentKey(kMachineSid, TestCode(0x301)), k64, false},
+    };
+    for (const std::wstring& sid : {std::wstring(kMachineSid), userSid}) {
+        expected.push_back({HKEY_LOCAL_MACHINE, ProductKey(sid, agent.mainProduct), k64, true});
+        for (int i = 0; i < agent.ownComponentCount; ++i)
+            expected.push_back({HKEY_LOCAL_MACHINE, ComponentKey(sid, agent.ownComponents[i]), k64, true});
+    }
+    ExpectKeys(expected);
+}
+
 // ---- product codes met by the installer-driven uninstall ----------------------------
 
 // A product that the installer-driven uninstall met counts as the suite's:
 // what its removal left in a shared component goes, the other client stays.
 TEST_F(InstallerWalks, ProductsMetByTheInstallerPassCountAsTheSuites)
 {
-    const MsiTestPackage* package = FindMsiTestPackage(L"qxmsi-first");
-    ASSERT_TRUE(package != NULL);
-    ASSERT_TRUE(InstallMsiTestPackage(*package));
-    wchar_t packed[kPackedGuidChars + 1];
-    ASSERT_TRUE(BracedGuidToPacked(package->productCode, packed));
+    const std::wstring code = InstallPackage(FindMsiTestPackage(L"qxmsi-first"));
+    ASSERT_FALSE(code.empty());
+    const wchar_t* packed = code.c_str();
 
     dlg->UninstallRelatedMsiProducts();
 

@@ -1,7 +1,7 @@
 // The registry deletion primitives on real keys in both views of a 64-bit
 // registry: keep depth, the record filter, the keep rules, a key in one view
-// only, a denied child, odd key names, the key-emptying walk and the value
-// deletion in every view.
+// only, a denied child, odd key names, registry links, the key-emptying walk
+// and the value deletion in every view.
 #include <gtest/gtest.h>
 #include "TestSupport.h"
 #include "registry/RegTree.h"
@@ -25,6 +25,13 @@ std::wstring Key(const std::wstring& relative)
     return relative.empty() ? std::wstring(kRoot) : std::wstring(kRoot) + L"\\" + relative;
 }
 
+// The canary that the registry links below name: a machine key (64-bit view)
+// with a value and a subkey.
+const wchar_t kVictim[] = L"Software\\QxLinkVictim";
+const wchar_t kVictimTarget[] = L"\\Registry\\Machine\\Software\\QxLinkVictim";
+// Where the link cases make their links, below the test root under HKCU.
+const wchar_t* const kLinks[] = {L"Link", L"Tree\\Link", L"Path", L"Bag\\Link", L"Upper\\Link"};
+
 class RegTreeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -36,6 +43,9 @@ protected:
     void TearDown() override { Clean(); }
     void Clean()
     {
+        for (const wchar_t* link : kLinks)
+            DeleteRegLink(HKEY_CURRENT_USER, Key(link));
+        DeleteRegTreeIn(HKEY_LOCAL_MACHINE, kVictim, k64);
         DeleteRegTreeIn(HKEY_LOCAL_MACHINE, kRoot, k32);
         DeleteRegTreeIn(HKEY_LOCAL_MACHINE, kRoot, k64);
         DeleteRegTreeIn(HKEY_CURRENT_USER, kRoot);
@@ -84,8 +94,9 @@ class RegTreeFilter : public RegTreeTest, public ::testing::WithParamInterface<F
 TEST_P(RegTreeFilter, KeepsWhatTheFilterProtects)
 {
     // Deinstall-like tree: version folders with their records, an agent folder
-    // "319" with a record and a nested "RA" folder.
-    Make({L"Suite\\500\\Rec1", L"Suite\\319\\Rec2", L"Suite\\319\\RA\\Inner", L"Suite\\RA\\Deep", L"Suite\\319b"});
+    // "319" with a record and a nested "RA" folder, and one with a record only.
+    Make({L"Suite\\500\\Rec1", L"Suite\\319\\Rec2", L"Suite\\319\\RA\\Inner", L"Suite\\RA\\Deep", L"Suite\\319b",
+          L"Suite\\600\\319\\Rec3"});
     dlg->recordFilterMode = GetParam().filter;
     dlg->DeleteRegTree(HKEY_LOCAL_MACHINE, Key(L"Suite").c_str(), 0, NoKeep);
     for (size_t i = 0; i < GetParam().survivors.size(); ++i)
@@ -102,13 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
         // subkeys go; everything else goes.
         FilterCase{"MeetingSide",
                    1,
-                   {L"Suite", L"Suite\\319", L"Suite\\319\\RA\\Inner", L"Suite\\RA\\Deep"},
-                   {L"Suite\\500", L"Suite\\319\\Rec2", L"Suite\\319b"}},
+                   {L"Suite", L"Suite\\319", L"Suite\\319\\RA\\Inner", L"Suite\\RA\\Deep", L"Suite\\600\\319"},
+                   {L"Suite\\500", L"Suite\\319\\Rec2", L"Suite\\319b", L"Suite\\600\\319\\Rec3"}},
         // Agent side: only keys named "319" go, and only when nothing is left below them.
         FilterCase{"AgentSide",
                    2,
                    {L"Suite", L"Suite\\500\\Rec1", L"Suite\\319\\Rec2", L"Suite\\319\\RA\\Inner",
-                    L"Suite\\RA\\Deep", L"Suite\\319b"},
+                    L"Suite\\RA\\Deep", L"Suite\\319b", L"Suite\\600\\319\\Rec3"},
                    {}}),
     [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 
@@ -280,6 +291,80 @@ TEST_F(RegTreeTest, OddNamesAreKeptAndNeverReachAnotherKey)
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, Key(L"Odd\\A")));
     EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, Key(L"Odd")));
 }
+
+// ---- registry links ----------------------------------------------------------
+
+// Any program of the user can make a key of the user's hive a registry link
+// to a machine key (Wine makes them as Windows does: REG_OPTION_CREATE_LINK
+// and the REG_LINK value "SymbolicLinkValue"). Each walk meets one that names
+// the canary: the link goes as a link or is passed by, the canary keeps its
+// value and its subkey.
+struct LinkCase {
+    const char* name;
+    const wchar_t* link;            // one of kLinks
+    void (*run)(CUnInstallDlg* dlg);
+    bool linkGoes;
+    const char* logged;             // what the removal log says of the link
+};
+
+void DeleteNamedLink(CUnInstallDlg* dlg) { dlg->DeleteRegTree(HKEY_CURRENT_USER, Key(L"Link").c_str(), 0, NoKeep); }
+void DeleteTreeHoldingLink(CUnInstallDlg* dlg) { dlg->DeleteRegTree(HKEY_CURRENT_USER, Key(L"Tree").c_str(), 0, NoKeep); }
+void DeleteThroughLink(CUnInstallDlg* dlg)
+{
+    dlg->DeleteRegTree(HKEY_CURRENT_USER, Key(L"Path\\Child").c_str(), 0, NoKeep);
+}
+void EmptyKeyHoldingLink(CUnInstallDlg* dlg)
+{
+    CRegKey bag;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, Key(L"Bag").c_str(), 0, KEY_ALL_ACCESS, bag.Receive()));
+    dlg->EmptyRegKey(bag.Get());
+}
+// The link stands on a level the walk keeps: it is not descended into either.
+void KeepLevelOfLink(CUnInstallDlg* dlg) { dlg->DeleteRegTree(HKEY_CURRENT_USER, Key(L"Upper").c_str(), 2, NoKeep); }
+
+const LinkCase kLinkCases[] = {
+    {"TheNamedKey", L"Link", DeleteNamedLink, true, "\tremoved\tkey\tHKCU\\Software\\QxRegTreeTest\\Link\r\n"},
+    {"AChild", L"Tree\\Link", DeleteTreeHoldingLink, true,
+     "\tremoved\tkey\tHKCU\\Software\\QxRegTreeTest\\Tree\\Link\r\n"},
+    {"OnThePath", L"Path", DeleteThroughLink, false,
+     "\tkept\tkey\tHKCU\\Software\\QxRegTreeTest\\Path\\Child\tlink on the path\r\n"},
+    {"InAnEmptiedKey", L"Bag\\Link", EmptyKeyHoldingLink, true, ""},
+    {"OnAKeptLevel", L"Upper\\Link", KeepLevelOfLink, false,
+     "\tkept\tkey\tHKCU\\Software\\QxRegTreeTest\\Upper\\Link\tupper level kept\r\n"},
+};
+
+class RegTreeLinks : public RegTreeTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(RegTreeLinks, ALinkIsDeletedAsALinkAndNeverWalkedThrough)
+{
+    const LinkCase& c = GetParam();
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kVictim, L"canary", L"machine", k64));
+    ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, std::wstring(kVictim) + L"\\Child", k64));
+    const std::wstring link = Key(c.link);
+    ASSERT_TRUE(CreateRegKey(HKEY_CURRENT_USER, link.substr(0, link.rfind(L'\\'))));
+    ASSERT_TRUE(MakeRegLink(HKEY_CURRENT_USER, link, kVictimTarget));
+    ASSERT_TRUE(RegLinkExists(HKEY_CURRENT_USER, link));
+    ASSERT_TRUE(RegValueExists(HKEY_CURRENT_USER, link, L"canary")) << "the link does not lead to the canary";
+
+    const wchar_t logFile[] = L"C:\\qxtest\\regtree-links.txt";
+    DeleteFileW(logFile);
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", logFile);
+    OpenRemovalLog();
+    dlg->recordFilterMode = 0;
+    c.run(dlg.get());
+    CloseRemovalLog();
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
+    std::string log = ReadTextFile(logFile);
+    DeleteFileW(logFile);
+
+    EXPECT_TRUE(RegValueExists(HKEY_LOCAL_MACHINE, kVictim, L"canary", k64));
+    EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, std::wstring(kVictim) + L"\\Child", k64));
+    EXPECT_EQ(!c.linkGoes, RegLinkExists(HKEY_CURRENT_USER, link));
+    EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, RegTreeLinks, ::testing::ValuesIn(kLinkCases),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RegTreeTest, EmptyRegKeyLeavesTheKeyWithNothingInIt)
 {

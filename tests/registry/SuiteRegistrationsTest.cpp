@@ -340,6 +340,8 @@ struct RecordExpectation {
 const RecordExpectation kRecordExpectations[] = {
     {L"", true, true, false},
     {L"Zenqo Meetings", true, true, false},
+    // A first-level group without Outlook records: the Outlook variant keeps the top two levels.
+    {L"Zenqo Roamlink", true, true, false},
     {L"Zenqo Meetings\\Halvex", true, false, false},
     {L"Zenqo Meetings\\Halvex\\500", false, false, false},
     {L"Zenqo Meetings\\outlook", true, true, false},
@@ -420,6 +422,10 @@ TEST_P(Stage6Table, LeavesWhatItsVariantKeeps)
     CUnInstallDlg dlg;
     dlg.nbrPlayerFound = c.nbrPlayerFound;
     dlg.outlookRecordSeen = c.outlookRecordSeen;
+    // As stage 5 leaves it: the agent side's record filter. Each step runs
+    // with the filter it means, and a filter scopes the install records only:
+    // the rig's keys named "RA" and "319" below the other keys go with them.
+    dlg.recordFilterMode = 2;
     dlg.stage = StageSuiteRegistry;
     dlg.StepRemoval();
 
@@ -427,6 +433,10 @@ TEST_P(Stage6Table, LeavesWhatItsVariantKeeps)
     EXPECT_EQ(0, dlg.recordFilterMode);
     for (const rig::RegistrationTrace& trace : rig::RegistrationTraces())
         EXPECT_EQ(c.kept.count(trace.group) > 0, trace.Present()) << Narrow(trace.Describe());
+    for (const rig::Trace& trace : rig::Inventory()) {
+        if (trace.part == L"registrations" && trace.canary)
+            EXPECT_TRUE(trace.present) << Narrow(trace.what);
+    }
     for (const RecordExpectation& record : kRecordExpectations) {
         bool kept = c.nbrPlayerFound ? record.keptWithPlayer
                     : c.outlookRecordSeen ? record.keptWithOutlook
@@ -438,15 +448,6 @@ TEST_P(Stage6Table, LeavesWhatItsVariantKeeps)
 
 INSTANTIATE_TEST_SUITE_P(Variants, Stage6Table, ::testing::ValuesIn(kStage6Cases),
                          [](const ::testing::TestParamInfo<Stage6Case>& info) { return info.param.name; });
-
-TEST_F(RegistrationsFixture, MeetingSideLeavesItsFilterInForce)
-{
-    CUnInstallDlg dlg;
-    dlg.RemoveMeetingRegistrations();
-    EXPECT_EQ(1, dlg.recordFilterMode);
-    dlg.RemoveAgentRegistrations();
-    EXPECT_EQ(0, dlg.recordFilterMode);
-}
 
 // Stages 2 and 3 run the full clean-up before any component pass; then the
 // download cache's plug-in is deleted or found locked, and stage 6 runs it

@@ -19,7 +19,9 @@
 // "meetinginstallerrecords": the meeting client's family: its main product
 //   and two further products, one of them a client of a family component.
 // "agentinstallerrecords": the remote-access agent's family, with its 13
-//   components under both SIDs, one of them shared with another vendor.
+//   components under both SIDs: under S-1-5-18 listing the family's main
+//   product (one also another vendor's), under the user's SID an agent build
+//   that no table names. The family's own components go whole all the same.
 #include "InstallerRecordWriter.h"
 #include "RigParts.h"
 #include "TestSupport.h"
@@ -124,6 +126,7 @@ const wchar_t kAgentUpgrade[] = L"1FF9B002735E18B4FB584E5BC7D1AF45";
 const wchar_t kAgentFurther[] = L"35E133BAEAE85BD4FAE3CEE8A40E890F";
 const wchar_t kAgentExtra[] = L"F6EBE6BE74298FF4FA0055F362C97CF9";   // {EB6EBE6F-9247-4FF8-AF00-553F269CC79F}
 const wchar_t kAgentPartner[] = L"36AE70E1C425F89449CD777AE20D5DA0"; // another vendor's client
+const wchar_t kAgentOldBuild[] = L"0B7D1E9A4C3F52E46A18D9C07E5B3F21"; // a build no table names
 const wchar_t* const kAgentComponents[] = {
     L"CF9B7B22D21E40642A691D0A88A0EF6A", L"BD60564297F4A2D468734B5E33807299", L"80335335C441475409FEFEA9D215405E",
     L"49828BAE36F175E4BBAE1DB8C7671291", L"2FAFD7782CD32234490B08ADB2CEFA87", L"3E08DE37BF7CD5049B1FEDF3261BCB7C",
@@ -141,8 +144,14 @@ const InstallerRecord kAgentRecords[] = {
     {UninstallEntry, UserAdvertiseStore, NULL, kAgentExtra, NULL, KEY_WOW64_32KEY, false, false},
     {UninstallEntry, UserAdvertiseStore, NULL, kAgentExtra, NULL, KEY_WOW64_64KEY, false, false},
     {Advertised, MachineAdvertiseStore, NULL, kAgentFurther, NULL, 0, false, false},
-    {ComponentClient, UserAdvertiseStore, kMachine, kAgentComponents[0], kAgentPartner, 0, true, true},
+    {ComponentClient, UserAdvertiseStore, kMachine, kAgentComponents[0], kAgentPartner, 0, false, false},
 };
+
+// The client each of the agent's components lists under a SID.
+const wchar_t* AgentComponentClient(const std::wstring& sid)
+{
+    return sid == kMachine ? kAgentMain : kAgentOldBuild;
+}
 
 std::wstring SidOf(const InstallerRecord& record)
 {
@@ -261,11 +270,10 @@ void InventoryMeetingRecords(std::vector<Trace>* traces)
 bool InstallAgentRecords()
 {
     bool ok = WriteRecords(kAgentRecords);
-    // Every one of the agent's components lists its main product, under both SIDs.
     const std::wstring sids[] = {kMachine, UserSid()};
     for (const std::wstring& sid : sids) {
         for (const wchar_t* component : kAgentComponents)
-            ok = WriteComponentClient(sid, component, kAgentMain) && ok;
+            ok = WriteComponentClient(sid, component, AgentComponentClient(sid)) && ok;
     }
     return ok;
 }
@@ -277,9 +285,8 @@ void InventoryAgentRecords(std::vector<Trace>* traces)
     for (const std::wstring& sid : sids) {
         for (const wchar_t* component : kAgentComponents) {
             std::wstring key = UserDataPath(sid, std::wstring(L"Components\\") + component);
-            AddValueTrace(traces, kAgentRecordsPartName, key, kAgentMain, false);
-            bool shared = sid == kMachine && component == kAgentComponents[0];
-            AddKeyTrace(traces, kAgentRecordsPartName, HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, shared);
+            AddValueTrace(traces, kAgentRecordsPartName, key, AgentComponentClient(sid), false);
+            AddKeyTrace(traces, kAgentRecordsPartName, HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, false);
         }
     }
 }

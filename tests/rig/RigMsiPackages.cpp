@@ -8,9 +8,17 @@
 // installed here: the second product under the repeated code (Wine's
 // installer forgets it when its sibling is removed, so it would outlive any
 // uninstall under Wine) and the package whose removal asks for a restart.
+//
+// Beside the canary, a per-user record that any program of the user could
+// write: one of the suite's upgrade codes in the per-user store naming the
+// canary product. It goes; the canary's machine-wide records stay. (Per-user
+// advertise data for the canary would change what Wine's installer reports
+// of the product itself; the unit tests plant that.)
+#include "InstallerRecordWriter.h"
 #include "MsiTestPackages.h"
 #include "RigParts.h"
 #include "TestSupport.h"
+#include "registry/PackedGuid.h"
 #include <windows.h>
 
 namespace rig {
@@ -23,6 +31,21 @@ const wchar_t* const kInstalled[] = {
     L"qxmsi-first", L"qxmsi-middle", L"qxmsi-last", L"qxmsi-twin-a", L"qxmsi-canary",
 };
 
+// The suite's upgrade code the per-user record is planted under (the tenth
+// of its table; no package of the rig is installed under it).
+std::wstring PlantedUpgradeKey()
+{
+    return L"UpgradeCodes\\A4E91D340A63CD44ABBFA8B112DC6D2A";
+}
+
+// The canary product's packed code; "" when there is none.
+std::wstring CanaryProduct()
+{
+    const MsiTestPackage* canary = FindMsiTestPackage(L"qxmsi-canary");
+    wchar_t packed[kPackedGuidChars + 1];
+    return canary && BracedGuidToPacked(canary->productCode, packed) ? std::wstring(packed) : std::wstring();
+}
+
 bool InstallMsiPackages()
 {
     bool ok = true;
@@ -30,7 +53,10 @@ bool InstallMsiPackages()
         const MsiTestPackage* package = FindMsiTestPackage(kInstalled[i]);
         ok = package && InstallMsiTestPackage(*package) && ok;
     }
-    return ok;
+    const std::wstring canary = CanaryProduct();
+    return ok && !canary.empty()
+           && qxtest::SetRegString(HKEY_CURRENT_USER, AdvertisePath(UserAdvertiseStore, PlantedUpgradeKey()), canary,
+                                   L"");
 }
 
 void InventoryMsiPackages(std::vector<Trace>* traces)
@@ -48,6 +74,7 @@ void InventoryMsiPackages(std::vector<Trace>* traces)
                     std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + package->productCode,
                     KEY_WOW64_32KEY, canary);
     }
+    AddKeyTrace(traces, kPart, HKEY_CURRENT_USER, AdvertisePath(UserAdvertiseStore, PlantedUpgradeKey()), 0);
 }
 
 } // namespace

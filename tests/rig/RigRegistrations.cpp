@@ -7,6 +7,8 @@
 // and the PowerPoint add-ins. Beside them stand other software's entries,
 // which must survive every removal (canaries), and an "OutlookAddin" key that
 // the clean-up keeps. The plug-in DLL lies in the browser's download cache.
+// One key below the per-user vendor key is a registry link to a machine key
+// of another owner: the link goes, what it names stays.
 #include "RigRegistrations.h"
 #include "RigParts.h"
 #include "TestSupport.h"
@@ -35,6 +37,12 @@ const wchar_t kAgentPolicy[] = L"{B4E2D7F1-0A6C-4B3E-9D58-71C2A6F0E943}";
 const wchar_t kUserPolicy[] = L"{0F9A6E2C-5B7D-48A1-B3C6-E2D41F8A9C57}";
 const wchar_t kOtherPolicy[] = L"{D2A8C4E6-7F13-4B59-8E0A-3C6B9D1F5E72}";
 const wchar_t kOtherClass[] = L"{8E5C1A3F-2D74-4B96-A0E8-5F3C7B9D1A26}";
+
+// A key below the suite's per-user vendor key that a program of the user made
+// a registry link to another owner's machine key (64-bit view), the canary.
+const wchar_t kLinkedSettings[] = L"SOFTWARE\\ZENQO\\Config\\QxLinkedSettings";
+const wchar_t kLinkCanary[] = L"SOFTWARE\\QxLinkCanary";
+const wchar_t kLinkCanaryTarget[] = L"\\Registry\\Machine\\SOFTWARE\\QxLinkCanary";
 
 struct Laid {
     HKEY root;
@@ -141,6 +149,15 @@ std::vector<RegistrationTrace> Build()
     key(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NORVALINK\\QXUserInfo", k32, RegGroupMeetingHistory);
     key(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NORVALINK\\ActiveMeetings\\Docview", k32, RegGroupMeetingHistory);
     key(HKEY_CURRENT_USER, L"SOFTWARE\\NORVALINK\\Settings", 0, RegGroupUserFormerVendor);
+    // Keys named as the install records' version folders below keys that are
+    // no records: the record filter of the agent's or the meeting side's
+    // records must not keep them.
+    const wchar_t* const kVersionNames[] = {L"\\RA", L"\\319"};
+    for (const wchar_t* name : kVersionNames) {
+        key(HKEY_CURRENT_USER, std::wstring(L"SOFTWARE\\NORVALINK") + name, 0, RegGroupUserFormerVendor);
+        key(HKEY_CURRENT_USER, std::wstring(L"Software\\Zenqo\\Config\\BUBBLE") + name, 0, RegGroupMeetingUserKeys);
+        key(HKEY_CLASSES_ROOT, std::wstring(g_fileTypeTail[0].path) + name, 0, RegGroupFileTypeTail);
+    }
 
     // Elevation policies and their owners below "SOFTWARE\Zenqo".
     value(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zenqo\\Halvex", L"ElvPolicyKey", k32, RegGroupMachineVendor);
@@ -250,6 +267,9 @@ bool InstallRegistrations()
     for (int i = 0; i < g_comServerBlockCount; ++i)
         ok = SetRegString(g_comServerBlock[i].root, g_comServerBlock[i].path, L"InstalledBy", L"rig",
                           g_comServerBlock[i].root == HKEY_LOCAL_MACHINE ? k32 : 0) && ok;
+    ok = SetRegString(HKEY_LOCAL_MACHINE, kLinkCanary, L"Owner", L"another vendor", KEY_WOW64_64KEY) && ok;
+    ok = CreateRegKey(HKEY_LOCAL_MACHINE, std::wstring(kLinkCanary) + L"\\Data", KEY_WOW64_64KEY) && ok;
+    ok = MakeRegLink(HKEY_CURRENT_USER, kLinkedSettings, kLinkCanaryTarget) && ok;
     ok = CopyFileTo(TestFiles() + L"\\recordingdll.dll", PluginDllPath()) && ok;
     ok = WriteTextFile(DownloadCacheFolder() + L"\\ieqxgpc.inf", "[plug-in]\r\n") && ok;
     return ok;
@@ -265,6 +285,10 @@ void InventoryRegistrations(std::vector<Trace>* traces)
         traces->push_back(entry);
     }
     AddFileTrace(traces, kPart, PluginDllPath());
+    Trace link = {kPart, std::wstring(L"HKCU\\") + kLinkedSettings, RegLinkExists(HKEY_CURRENT_USER, kLinkedSettings),
+                  false};
+    traces->push_back(link);
+    AddKeyTrace(traces, kPart, HKEY_LOCAL_MACHINE, kLinkCanary, KEY_WOW64_64KEY, true);
 }
 
 } // namespace
@@ -304,6 +328,9 @@ std::wstring PluginDllPath()
 
 void RemoveRegistrationTraces()
 {
+    // The link first, as itself: a deletion through it would take the canary.
+    DeleteRegLink(HKEY_CURRENT_USER, kLinkedSettings);
+    DeleteRegTreeIn(HKEY_LOCAL_MACHINE, kLinkCanary, KEY_WOW64_64KEY);
     std::vector<RegistrationTrace> laid = Build();
     for (const RegistrationTrace& trace : laid) {
         if (trace.group == RegGroupHostKey)

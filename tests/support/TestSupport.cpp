@@ -318,6 +318,64 @@ void DeleteRegTreeIn(HKEY root, const std::wstring& key, REGSAM view)
         RegDeleteKeyW(root, key.c_str());
 }
 
+namespace {
+
+// root\key opened as itself, also when it is a link; NULL when it is not there.
+HKEY OpenRegKeyItself(HKEY root, const std::wstring& key, REGSAM access)
+{
+    HKEY opened = NULL;
+    if (RegOpenKeyExW(root, key.c_str(), REG_OPTION_OPEN_LINK, access, &opened) != ERROR_SUCCESS)
+        return NULL;
+    return opened;
+}
+
+bool IsLinkKey(HKEY key)
+{
+    DWORD type = 0, bytes = 0;
+    LONG result = RegQueryValueExW(key, L"SymbolicLinkValue", NULL, &type, NULL, &bytes);
+    return (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) && type == REG_LINK;
+}
+
+} // namespace
+
+bool MakeRegLink(HKEY root, const std::wstring& key, const std::wstring& target)
+{
+    // Made afresh: creating over a link would open what it names.
+    if (!DeleteRegLink(root, key))
+        return false;
+    HKEY link = NULL;
+    if (RegCreateKeyExW(root, key.c_str(), 0, NULL, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS | KEY_CREATE_LINK, NULL,
+                        &link, NULL) != ERROR_SUCCESS)
+        return false;
+    // The link's target is stored without a terminator.
+    LONG result = RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
+                                 static_cast<DWORD>(target.size() * sizeof(wchar_t)));
+    RegCloseKey(link);
+    return result == ERROR_SUCCESS;
+}
+
+bool RegLinkExists(HKEY root, const std::wstring& key)
+{
+    HKEY opened = OpenRegKeyItself(root, key, KEY_QUERY_VALUE);
+    bool link = opened && IsLinkKey(opened);
+    if (opened)
+        RegCloseKey(opened);
+    return link;
+}
+
+bool DeleteRegLink(HKEY root, const std::wstring& key)
+{
+    typedef LONG(NTAPI * NtDeleteKeyFn)(HANDLE);
+    NtDeleteKeyFn deleteKey =
+        reinterpret_cast<NtDeleteKeyFn>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey"));
+    HKEY opened = OpenRegKeyItself(root, key, KEY_QUERY_VALUE | DELETE);
+    if (opened && IsLinkKey(opened) && deleteKey)
+        deleteKey(opened);
+    if (opened)
+        RegCloseKey(opened);
+    return !RegLinkExists(root, key);
+}
+
 // ---- processes ------------------------------------------------------------------
 
 std::wstring Quote(const std::wstring& text)

@@ -64,6 +64,13 @@ std::vector<std::wstring> GetRegMultiString(HKEY root, const std::wstring& key, 
 bool DeleteRegValue(HKEY root, const std::wstring& key, const std::wstring& name, REGSAM view = 0);
 // Deletes key with everything below it; a missing key is fine.
 void DeleteRegTreeIn(HKEY root, const std::wstring& key, REGSAM view = 0);
+// A registry link at root\key (its parent must exist) naming target, a native
+// path such as "\Registry\Machine\Software\X" (the 64-bit view's key).
+bool MakeRegLink(HKEY root, const std::wstring& key, const std::wstring& target);
+// Whether root\key is a link itself, and its deletion as the link (never what
+// it names); true when no link is left there.
+bool RegLinkExists(HKEY root, const std::wstring& key);
+bool DeleteRegLink(HKEY root, const std::wstring& key);
 
 // ---- processes --------------------------------------------------------------
 
