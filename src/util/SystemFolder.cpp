@@ -22,7 +22,7 @@ HMODULE LoadSystemLibrary(const wchar_t* fileName)
     wchar_t path[MAX_PATH];
     if (!GetSystemFilePath(fileName, path, MAX_PATH))
         return NULL;
-    return LoadLibraryExW(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LoadLibraryExW(path, NULL, OwnFolderSearchFlags());
 }
 
 HMODULE LoadProgramFolderLibrary(const wchar_t* fileName)
@@ -36,4 +36,17 @@ HMODULE LoadProgramFolderLibrary(const wchar_t* fileName)
     if (!BoundedAppend(path, MAX_PATH, L"\\") || !BoundedAppend(path, MAX_PATH, fileName))
         return NULL;
     return LoadLibraryExW(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+BOOL SystemLimitsLibrarySearch()
+{
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    return kernel && GetProcAddress(kernel, "SetDefaultDllDirectories") != NULL;
+}
+
+DWORD OwnFolderSearchFlags()
+{
+    if (SystemLimitsLibrarySearch())
+        return LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+    return LOAD_WITH_ALTERED_SEARCH_PATH;
 }
