@@ -23,5 +23,6 @@ BOOL SystemLimitsLibrarySearch();
 // library's own folder (LOAD_WITH_ALTERED_SEARCH_PATH).
 DWORD OwnFolderSearchFlags();
 
-// Loads a DLL that ships beside the running program, by its full path; NULL when absent.
-HMODULE LoadProgramFolderLibrary(const wchar_t* fileName);
+// Writes the running program's folder + "\" + fileName into path. FALSE when
+// the program's path is unknown or the path does not fit.
+BOOL GetProgramFolderFilePath(const wchar_t* fileName, wchar_t* path, int capacity);

@@ -17,6 +17,7 @@
 #include "remoteaccess/AgentComponents.h"
 #include "remoteaccess/AgentServiceControl.h"
 #include "shell/ProgramState.h"
+#include "util/TraceLibrary.h"
 #include "wizard/UnInstallDlg.h"
 
 using namespace qxtest;
@@ -60,6 +61,15 @@ struct Site {
     Afterwards afterwards;
     const wchar_t* record;    // what its stand-in records when it runs; NULL: see the site's check
 };
+
+// A record of the trace library's module, as the stand-ins record themselves.
+void RecordTraceModule(const wchar_t* module)
+{
+    wchar_t name[16];
+    swprintf(name, 16, L"%04u", static_cast<unsigned>(RecordedCalls().size() + 1));
+    SetRegString(HKEY_LOCAL_MACHINE, L"Software\\QxTest\\Calls", name,
+                 std::wstring(L"QXTRAC32.DLL|") + module + L"|" + CurrentDirectory() + L"|");
+}
 
 // TRUE when the removal log holds line, ignoring ASCII case (the walks pass
 // paths on upper-cased).
@@ -136,13 +146,25 @@ const Site kSites[] = {
      },
      false, true, Stays, L"QXASUninstall.exe"},
     {"NetStop", NULL, NULL, [](SiteRun&) { StartNetStop(L"QxNoSuchService"); }, true, false, Stays, NULL},
+    {"TraceLibrary", NULL, NULL,
+     [](SiteRun& s) {
+         if (LoadTraceLibrary()) {
+             wchar_t module[MAX_PATH] = L"";
+             GetModuleFileNameW(GetModuleHandleW(L"QXTRAC32.DLL"), module, MAX_PATH);
+             RecordTraceModule(module);
+         }
+         UnloadTraceLibrary();
+     },
+     false, true, Stays, L"QXTRAC32.DLL"},
 };
 
 std::wstring SitePath(const Site& site, const std::wstring& folder)
 {
     if (site.file)
         return folder + L"\\" + site.file;
-    return SystemFolder() + L"\\net.exe";
+    if (site.systemProgram)
+        return SystemFolder() + L"\\net.exe";
+    return TestBinFile(L"QXTRAC32.DLL");  // the trace library beside the test program
 }
 
 class StartSites : public ::testing::TestWithParam<std::tuple<Site, Condition>> {
