@@ -97,14 +97,21 @@ BOOL MakeSlot(int drive, PrivateFolderSlot* slot)
     return FALSE;
 }
 
+// Empties the caller's answer and gives the drive of path, or -1 when there
+// is no answer to give.
+int ClearAnswerAndFindDrive(const wchar_t* path, wchar_t* folder, int capacity)
+{
+    if (!folder || capacity <= 0)
+        return -1;
+    folder[0] = L'\0';
+    return DriveIndex(path);
+}
+
 } // namespace
 
 BOOL GetPrivateFolderFor(const wchar_t* path, wchar_t* folder, int capacity)
 {
-    if (!folder || capacity <= 0)
-        return FALSE;
-    folder[0] = L'\0';
-    int drive = DriveIndex(path);
+    int drive = ClearAnswerAndFindDrive(path, folder, capacity);
     if (drive < 0)
         return FALSE;
     PrivateFolderSlot& slot = g_slots[drive];
@@ -147,10 +154,7 @@ BOOL IsInPrivateFolder(const wchar_t* path)
 
 BOOL MakeApartPrivateFolder(const wchar_t* path, wchar_t* folder, int capacity)
 {
-    if (!folder || capacity <= 0)
-        return FALSE;
-    folder[0] = L'\0';
-    int drive = DriveIndex(path);
+    int drive = ClearAnswerAndFindDrive(path, folder, capacity);
     if (drive < 0)
         return FALSE;
     for (int i = 0; i < kApartFolders; ++i) {

@@ -89,6 +89,12 @@ bool InAPrivateFolder(const std::wstring& path)
     return ToUpperAscii(path).find(L":\\QXCLIUN-PRIVATE.") == 1;
 }
 
+void UnregisterAgentFolder(SiteRun& site, BOOL unattended)
+{
+    g_bUnattended = unattended;
+    UnregisterAgentComponents(site.folder.c_str(), site.dlg);
+}
+
 void RecordTool(const wchar_t* name, const std::wstring& path, HKEY root = HKEY_CURRENT_USER,
                 const wchar_t* key = kRecorderKey)
 {
@@ -109,23 +115,12 @@ const Site kSites[] = {
     // In process, then through regsvr32: two records.
     {"PluginRegistrationAndRegsvr32", L"ieqxgpc.dll", L"recordingdll.dll",
      [](SiteRun& s) { RegisterComServer(s.path.c_str()); }, false, false, Stays, L"DllRegisterServer"},
-    {"AgentPanel", L"RaPanel.exe", L"recordingexe.exe",
-     [](SiteRun& s) {
-         g_bUnattended = FALSE;
-         UnregisterAgentComponents(s.folder.c_str(), s.dlg);
-     },
-     false, true, GoesWhenRefused, L"RaPanel.exe"},
+    {"AgentPanel", L"RaPanel.exe", L"recordingexe.exe", [](SiteRun& s) { UnregisterAgentFolder(s, FALSE); }, false,
+     true, GoesWhenRefused, L"RaPanel.exe"},
+    // Unattended runs only.
     {"PrintSpoolerHelper", L"ZnqPrintSpooler.exe", L"recordingexe.exe",
-     [](SiteRun& s) {
-         g_bUnattended = TRUE;
-         UnregisterAgentComponents(s.folder.c_str(), s.dlg);
-     },
-     false, true, GoesWhenRefused, L"ZnqPrintSpooler.exe"},
-    {"AgentComponentDll", L"raFBDoer.dll", L"recordingdll.dll",
-     [](SiteRun& s) {
-         g_bUnattended = TRUE;
-         UnregisterAgentComponents(s.folder.c_str(), s.dlg);
-     },
+     [](SiteRun& s) { UnregisterAgentFolder(s, TRUE); }, false, true, GoesWhenRefused, L"ZnqPrintSpooler.exe"},
+    {"AgentComponentDll", L"raFBDoer.dll", L"recordingdll.dll", [](SiteRun& s) { UnregisterAgentFolder(s, TRUE); },
      false, true, GoesWhenRefused, L"DllUnregisterServer"},
     {"MsiAuthorUninstaller", L"MSIAuthorUninstall.exe", L"recordingexe.exe",
      [](SiteRun& s) {

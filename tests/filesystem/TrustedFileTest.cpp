@@ -37,18 +37,6 @@ RunningToken MakeToken(bool split)
     return token;
 }
 
-std::wstring WithUser(const std::wstring& sddl)
-{
-    std::wstring result;
-    for (size_t i = 0; i < sddl.size(); ++i) {
-        bool ownerField = sddl[i] == L'U' && i >= 2 && sddl.compare(i - 2, 2, L"O:") == 0;
-        bool entryField = sddl[i] == L'U' && i >= 1 && sddl[i - 1] == L';' && i + 1 < sddl.size()
-                          && sddl[i + 1] == L')';
-        result += ownerField || entryField ? std::wstring(kUser) : std::wstring(1, sddl[i]);
-    }
-    return result;
-}
-
 enum Outcome {
     InPlace,
     FromCopy,
@@ -125,9 +113,10 @@ TEST_P(DecisionTable, RunsInPlaceFromACopyOrNotAtAll)
 {
     const DecisionCase& c = GetParam();
     PSECURITY_DESCRIPTOR descriptor = NULL;
+    std::wstring sddl = c.file ? SddlWithUser(c.file, kUser) : std::wstring();
     if (c.file)
-        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(WithUser(c.file).c_str(), SDDL_REVISION_1,
-                                                                         &descriptor, NULL));
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                                         NULL));
     const wchar_t* rule = L"unset";
     TrustedRun run = JudgeTrustedFile(descriptor, MakeToken(false), c.chainProtected, c.home, &rule);
     ExpectOutcome(c.notSplit, run, rule, "token not split");

@@ -28,19 +28,6 @@ std::wstring Key(const std::wstring& path)
     return key;
 }
 
-std::wstring WithUser(const std::wstring& sddl)
-{
-    std::wstring user = RunningUserSid(), result;
-    for (size_t i = 0; i < sddl.size(); ++i) {
-        // "U" alone in the owner field or an entry's SID field.
-        bool ownerField = sddl[i] == L'U' && i >= 2 && sddl.compare(i - 2, 2, L"O:") == 0;
-        bool entryField = sddl[i] == L'U' && i >= 1 && sddl[i - 1] == L';' && i + 1 < sddl.size()
-                          && sddl[i + 1] == L')';
-        result += ownerField || entryField ? user : std::wstring(1, sddl[i]);
-    }
-    return result;
-}
-
 BOOL SuppliedToken(RunningToken* token)
 {
     ZeroMemory(token, sizeof(*token));
@@ -56,9 +43,10 @@ BOOL SuppliedToken(RunningToken* token)
 BOOL SuppliedDescriptor(const wchar_t* path, PSECURITY_DESCRIPTOR* descriptor)
 {
     std::map<std::wstring, std::wstring>::const_iterator found = g_supplied->descriptors.find(Key(path));
-    if (found != g_supplied->descriptors.end())
-        return ConvertStringSecurityDescriptorToSecurityDescriptorW(WithUser(found->second).c_str(), SDDL_REVISION_1,
-                                                                    descriptor, NULL);
+    if (found != g_supplied->descriptors.end()) {
+        std::wstring sddl = SddlWithUser(found->second, RunningUserSid());
+        return ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, descriptor, NULL);
+    }
     PSID owner = NULL;
     PACL dacl = NULL;
     return GetNamedSecurityInfoW(const_cast<wchar_t*>(path), SE_FILE_OBJECT,
@@ -93,6 +81,18 @@ void SuppliedTrust::Describe(const std::wstring& path, const std::wstring& sddl)
 void SuppliedTrust::OthersMayChange(const std::wstring& path)
 {
     Describe(path, L"O:BAD:AI(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIID;0x1301bf;;;AU)");
+}
+
+std::wstring SddlWithUser(const std::wstring& sddl, const std::wstring& user)
+{
+    std::wstring result;
+    for (size_t i = 0; i < sddl.size(); ++i) {
+        bool ownerField = sddl[i] == L'U' && i >= 2 && sddl.compare(i - 2, 2, L"O:") == 0;
+        bool entryField = sddl[i] == L'U' && i >= 1 && sddl[i - 1] == L';' && i + 1 < sddl.size()
+                          && sddl[i + 1] == L')';
+        result += ownerField || entryField ? user : std::wstring(1, sddl[i]);
+    }
+    return result;
 }
 
 std::wstring RunningUserSid()

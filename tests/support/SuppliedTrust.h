@@ -37,6 +37,10 @@ private:
 // The running user's SID as text.
 std::wstring RunningUserSid();
 
+// sddl with "U" alone in its owner field and in its entries' SID fields
+// replaced by the SID user (text).
+std::wstring SddlWithUser(const std::wstring& sddl, const std::wstring& user);
+
 // What the removal log says of what run does (the log is open while it runs).
 std::string RemovalLogDuring(const std::function<void()>& run);
 

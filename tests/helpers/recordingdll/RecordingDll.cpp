@@ -5,13 +5,7 @@
 // export, as the suite's components import their companion libraries.
 #include <windows.h>
 #include "../common/CallRecorder.h"
-
-#ifdef QX_RECORDING_IMPORTS_QXDEP
-extern "C" __declspec(dllimport) int __stdcall QxDepValue();
-#define QX_USE_QXDEP() ((void)QxDepValue())
-#else
-#define QX_USE_QXDEP() ((void)0)
-#endif
+#include "../common/QxDepImport.h"
 
 static HMODULE g_module = NULL;
 

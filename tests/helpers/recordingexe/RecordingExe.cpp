@@ -26,13 +26,7 @@
 #include <wchar.h>
 #include <stdlib.h>
 #include "../common/CallRecorder.h"
-
-#ifdef QX_RECORDING_IMPORTS_QXDEP
-extern "C" __declspec(dllimport) int __stdcall QxDepValue();
-#define QX_USE_QXDEP() ((void)QxDepValue())
-#else
-#define QX_USE_QXDEP() ((void)0)
-#endif
+#include "../common/QxDepImport.h"
 
 namespace {
 
