@@ -6,44 +6,8 @@
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
 #include <objbase.h>
-#include <shlwapi.h>
 
 namespace {
-
-const int kComponentPathChars = 500;
-
-// Makes the folder of a component the current directory for as long as it
-// lives, so that the component's neighbours load from there, and puts the
-// previous one back afterwards: a folder held as the current directory could
-// not be removed later. A path that is relative, cut, or names no folder is
-// not acted on: Entered() is then FALSE and the component must not be loaded.
-class CComponentFolderScope {
-public:
-    explicit CComponentFolderScope(const wchar_t* componentPath) : entered(FALSE), restore(FALSE)
-    {
-        // A relative path would load whatever the search path offers.
-        if (!componentPath || PathIsRelativeW(componentPath))
-            return;
-        wchar_t folder[kComponentPathChars];
-        if (!BoundedCopy(folder, kComponentPathChars, componentPath) || !CutAtLastBackslash(folder) || !folder[0])
-            return;
-        DWORD length = GetCurrentDirectoryW(MAX_PATH, previous);
-        restore = length > 0 && length < MAX_PATH;
-        entered = SetCurrentDirectoryW(folder);
-    }
-    ~CComponentFolderScope()
-    {
-        if (entered && restore)
-            SetCurrentDirectoryW(previous);
-    }
-    BOOL Entered() const { return entered; }
-private:
-    CComponentFolderScope(const CComponentFolderScope&);
-    CComponentFolderScope& operator=(const CComponentFolderScope&);
-    wchar_t previous[MAX_PATH];
-    BOOL entered;
-    BOOL restore;
-};
 
 BOOL IsQxasWlLibrary(const wchar_t* path)
 {
@@ -51,38 +15,42 @@ BOOL IsQxasWlLibrary(const wchar_t* path)
     return lastBackslash && EqualsIgnoreCaseInvariant(lastBackslash + 1, L"QXASWL.DLL");
 }
 
-// Loads a trusted component from its own folder and calls its export without
-// arguments, inside COM initialisation when asked. A component that fails the
-// trust check never runs; the deletion that follows deletes or queues it.
-void CallUnregistrationExport(const wchar_t* path, const char* exportName, BOOL insideCom)
+} // namespace
+
+BOOL CallComponentExport(const wchar_t* path, const char* exportName, BOOL insideCom)
 {
     CTrustedFile trusted;
-    if (!trusted.Acquire(path))
-        return;
-    CComponentFolderScope folder(path);
+    if (!path || !trusted.Acquire(path))
+        return FALSE;
+    // Declared after the file: the library goes first, then the current
+    // directory comes back, then the copy goes.
+    CRunFolderScope folder(trusted.RunFolder());
     if (!folder.Entered())
-        return;
-    CLibrary library(LoadLibraryW(path));
+        return TRUE;
+    // A copy whose imports lay beside the original does not load: nothing
+    // from there is looked for.
+    CLibrary library(trusted.Load());
     if (!library.IsLoaded())
-        return;
+        return TRUE;
     typedef HRESULT(STDAPICALLTYPE * ExportFn)();
-    ExportFn unregister = reinterpret_cast<ExportFn>(GetProcAddress(library.Get(), exportName));
-    if (!unregister)
-        return;
+    ExportFn call = reinterpret_cast<ExportFn>(GetProcAddress(library.Get(), exportName));
+    if (!call)
+        return TRUE;
+    wchar_t detail[64];
+    MultiByteToWideChar(CP_ACP, 0, exportName, -1, detail, ArraySize(detail));
+    detail[ArraySize(detail) - 1] = L'\0';
     // Only a successful initialisation (S_OK or S_FALSE) is balanced.
     HRESULT initialised = insideCom ? CoInitialize(NULL) : E_FAIL;
-    LogRemoval(ActionRan, KindFile, path, insideCom ? L"DllUnregisterServer" : L"WLUnRegister");
-    unregister();
+    trusted.LogRan(KindFile, path, detail);
+    call();
     if (SUCCEEDED(initialised))
         CoUninitialize();
+    return TRUE;
 }
-
-} // namespace
 
 void UnregisterComServer(const wchar_t* path)
 {
-    if (path)
-        CallUnregistrationExport(path, "DllUnregisterServer", TRUE);
+    CallComponentExport(path, "DllUnregisterServer", TRUE);
 }
 
 BOOL UnregisterInstalledFile(CUnInstallDlg* dlg, const wchar_t* path)
@@ -94,6 +62,6 @@ BOOL UnregisterInstalledFile(CUnInstallDlg* dlg, const wchar_t* path)
     if (MatchesSelfRegisteringComponent(path))
         UnregisterComServer(path);
     if (IsQxasWlLibrary(path))
-        CallUnregistrationExport(path, "WLUnRegister", FALSE);
+        CallComponentExport(path, "WLUnRegister", FALSE);
     return FALSE;
 }

@@ -4,10 +4,16 @@
 
 class CUnInstallDlg;
 
-// Loads the DLL with its own folder as the current directory (so that its
-// neighbours load from there), calls "DllUnregisterServer" inside COM
-// initialisation, unloads it and restores the previous current directory.
-// A DLL that fails the trust check (CTrustedFile) is not loaded.
+// Loads the component at path as the trust check (CTrustedFile) allows, in
+// place or from its copy, with the folder it runs from as the current
+// directory; calls its export exportName without arguments, inside COM
+// initialisation when insideCom; unloads it and restores the previous current
+// directory. FALSE when the component failed the trust check (nothing was
+// loaded); TRUE otherwise, also when it did not load (a copy whose imports
+// lay beside the original does not) or lacks the export.
+BOOL CallComponentExport(const wchar_t* path, const char* exportName, BOOL insideCom);
+
+// "DllUnregisterServer" of the DLL at path, inside COM initialisation.
 void UnregisterComServer(const wchar_t* path);
 
 // The unregistration pass's action on one file: the suite's COM servers are

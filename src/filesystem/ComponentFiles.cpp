@@ -5,6 +5,7 @@
 #include "suitedata/ComponentNames.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 #include "util/SystemFolder.h"
 #include "wizard/UnInstallDlg.h"
 #include <wchar.h>
@@ -97,41 +98,42 @@ void RegisterComServer(const wchar_t* path)
 {
     if (!path || !*path)
         return;
-    // Held until the tool has ended, so that the file cannot be swapped meanwhile.
+    // A registration records the path it ran from: a copy would leave the
+    // browser a registration of a file that is gone. Only in place, then, and
+    // held until the tool has ended, so that the file cannot be swapped meanwhile.
     CTrustedFile dll;
-    if (!dll.Acquire(path))
+    if (!dll.Acquire(path, NoCopy))
         return;
-    CLibrary library(LoadLibraryW(path));
-    if (!library.IsLoaded())
-        return;
-    typedef HRESULT(STDAPICALLTYPE * RegistrationFn)();
-    RegistrationFn registerServer =
-        reinterpret_cast<RegistrationFn>(GetProcAddress(library.Get(), "DllRegisterServer"));
-    if (registerServer)
-        registerServer();
-    library.Free();
+    {
+        CRunFolderScope folder(dll.RunFolder());
+        CLibrary library(folder.Entered() ? dll.Load() : NULL);
+        if (!library.IsLoaded())
+            return;
+        typedef HRESULT(STDAPICALLTYPE * RegistrationFn)();
+        RegistrationFn registerServer =
+            reinterpret_cast<RegistrationFn>(GetProcAddress(library.Get(), "DllRegisterServer"));
+        if (registerServer) {
+            dll.LogRan(KindFile, path, L"DllRegisterServer");
+            registerServer();
+        }
+    }
 
     wchar_t shortPath[kShortPathChars];
     DWORD length = GetShortPathNameW(path, shortPath, kShortPathChars);
     if (length == 0 || length >= static_cast<DWORD>(kShortPathChars))
         return;
-    wchar_t tool[kToolPathChars];
-    if (!GetSystemFilePath(L"regsvr32.exe", tool, kToolPathChars))
+    wchar_t toolPath[kToolPathChars];
+    if (!GetSystemFilePath(L"regsvr32.exe", toolPath, kToolPathChars))
         return;
-    CTrustedFile trustedTool;
-    if (!trustedTool.Acquire(tool))
+    CTrustedFile tool;
+    if (!tool.Acquire(toolPath, NoCopy))
         return;
     wchar_t command[kToolCommandChars];
-    if (!BuildToolCommand(command, tool, shortPath))
+    if (!BuildToolCommand(command, tool.RunPath(), shortPath))
         return;
-    STARTUPINFOW startup;
-    ZeroMemory(&startup, sizeof(startup));
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started;
-    ZeroMemory(&started, sizeof(started));
-    if (!CreateProcessW(tool, command, NULL, NULL, FALSE, CREATE_NO_WINDOW, NULL, NULL, &startup, &started))
+    CHandleOwner process(tool.Start(command));
+    if (!process.IsValid())
         return;
-    CHandleOwner process(started.hProcess);
-    CHandleOwner thread(started.hThread);
+    tool.LogRan(KindProgram, command, NULL);
     WaitForSingleObject(process.Get(), INFINITE);
 }

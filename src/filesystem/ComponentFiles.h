@@ -15,7 +15,9 @@ void RemoveComponentFiles(CUnInstallDlg* dlg, const wchar_t* folder);
 
 // Registers the COM server at path in process ("DllRegisterServer"), then
 // through the system folder's "regsvr32.exe" started silently with the DLL's
-// short path, and waits for it. Nothing is loaded or started when the path is
-// empty, fails the trust check or has no short form; the tool is not started
-// when the DLL does not load or the tool fails the trust check.
+// short path, and waits for it. Only in place: nothing is loaded or started
+// when the path is empty or fails the trust check, or when others may change
+// its folder (a registration from a copy would name the copy; the refusal is
+// logged); the tool is not started when the DLL does not load, has no short
+// form or the tool fails the trust check.
 void RegisterComServer(const wchar_t* path);

@@ -196,6 +196,21 @@ ObjectDescriptorQuery ReplaceObjectDescriptorQuery(ObjectDescriptorQuery query)
     return previous;
 }
 
+BOOL ReadHeldObjectDescriptor(HANDLE object, const wchar_t* path, PSECURITY_DESCRIPTOR* descriptor)
+{
+    if (!descriptor)
+        return FALSE;
+    *descriptor = NULL;
+    if (g_descriptorQuery)
+        return path && g_descriptorQuery(path, descriptor) && *descriptor;
+    PSID owner = NULL;
+    PACL dacl = NULL;
+    return GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                           NULL, &dacl, NULL, descriptor)
+               == ERROR_SUCCESS
+           && *descriptor;
+}
+
 BOOL IsTrustedSid(PSID sid, const RunningToken& token)
 {
     if (!sid || !IsValidSid(sid))

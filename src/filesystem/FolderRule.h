@@ -75,6 +75,12 @@ typedef BOOL (*ObjectDescriptorQuery)(const wchar_t* path, PSECURITY_DESCRIPTOR*
 // descriptors with it.
 ObjectDescriptorQuery ReplaceObjectDescriptorQuery(ObjectDescriptorQuery query);
 
+// Reads the owner and access list of the file or folder open as object (which
+// needs READ_CONTROL; path names it for a query supplied with
+// ReplaceObjectDescriptorQuery) into a descriptor that the caller frees with
+// LocalFree. FALSE when it cannot be read.
+BOOL ReadHeldObjectDescriptor(HANDLE object, const wchar_t* path, PSECURITY_DESCRIPTOR* descriptor);
+
 // 1 when the folder (ChangeObject) and every folder above it up to the root
 // of its volume (ChangeWhatIsBelow) are protected, for the running token. Only full paths of the
 // forms "X:\..." and "\\?\X:\..." are judged; every other form, a path that

@@ -13,6 +13,7 @@ const wchar_t kPrivateFolderSddlWithoutOwner[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA
 
 const int kVolumes = 26;
 const int kNameTries = 32;
+const int kApartFolders = 4;
 
 struct PrivateFolderSlot {
     wchar_t path[MAX_PATH];
@@ -23,6 +24,8 @@ struct PrivateFolderSlot {
 PrivateFolderSlot g_slots[kVolumes];
 int g_madeOrder[kVolumes];
 int g_madeCount = 0;
+// Folders apart from the run's (an empty path marks a free entry).
+PrivateFolderSlot g_apart[kApartFolders];
 
 int DriveIndex(const wchar_t* path)
 {
@@ -66,6 +69,7 @@ BOOL MakeNewPrivateFolder(const wchar_t* path)
     return MakeWithDescriptor(path, kPrivateFolderSddlWithoutOwner);
 }
 
+// Makes a new private folder at the root of the drive and holds it.
 BOOL MakeSlot(int drive, PrivateFolderSlot* slot)
 {
     for (int n = 0; n < kNameTries; ++n) {
@@ -93,14 +97,21 @@ BOOL MakeSlot(int drive, PrivateFolderSlot* slot)
     return FALSE;
 }
 
+// Empties the caller's answer and gives the drive of path, or -1 when there
+// is no answer to give.
+int ClearAnswerAndFindDrive(const wchar_t* path, wchar_t* folder, int capacity)
+{
+    if (!folder || capacity <= 0)
+        return -1;
+    folder[0] = L'\0';
+    return DriveIndex(path);
+}
+
 } // namespace
 
 BOOL GetPrivateFolderFor(const wchar_t* path, wchar_t* folder, int capacity)
 {
-    if (!folder || capacity <= 0)
-        return FALSE;
-    folder[0] = L'\0';
-    int drive = DriveIndex(path);
+    int drive = ClearAnswerAndFindDrive(path, folder, capacity);
     if (drive < 0)
         return FALSE;
     PrivateFolderSlot& slot = g_slots[drive];
@@ -112,17 +123,67 @@ BOOL GetPrivateFolderFor(const wchar_t* path, wchar_t* folder, int capacity)
     return BoundedCopy(folder, capacity, slot.path);
 }
 
-BOOL IsInPrivateFolder(const wchar_t* path)
+namespace {
+
+BOOL LiesInside(const wchar_t* path, const wchar_t* folder)
 {
-    int drive = DriveIndex(path);
-    if (drive < 0 || !g_slots[drive].path[0])
+    if (!folder[0])
         return FALSE;
-    if (wcsncmp(path, L"\\\\?\\", 4) == 0)
-        path += 4;
-    const wchar_t* folder = g_slots[drive].path;
     int length = BoundedLength(folder, MAX_PATH);
     return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, path, length, folder, length) == CSTR_EQUAL
            && path[length] == L'\\';
+}
+
+} // namespace
+
+BOOL IsInPrivateFolder(const wchar_t* path)
+{
+    int drive = DriveIndex(path);
+    if (drive < 0)
+        return FALSE;
+    if (wcsncmp(path, L"\\\\?\\", 4) == 0)
+        path += 4;
+    if (LiesInside(path, g_slots[drive].path))
+        return TRUE;
+    for (int i = 0; i < kApartFolders; ++i) {
+        if (LiesInside(path, g_apart[i].path))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL MakeApartPrivateFolder(const wchar_t* path, wchar_t* folder, int capacity)
+{
+    int drive = ClearAnswerAndFindDrive(path, folder, capacity);
+    if (drive < 0)
+        return FALSE;
+    for (int i = 0; i < kApartFolders; ++i) {
+        if (g_apart[i].path[0])
+            continue;
+        if (!MakeSlot(drive, &g_apart[i]))
+            return FALSE;
+        if (BoundedCopy(folder, capacity, g_apart[i].path))
+            return TRUE;
+        RemoveApartPrivateFolder(g_apart[i].path);
+        folder[0] = L'\0';
+        return FALSE;
+    }
+    return FALSE;
+}
+
+BOOL RemoveApartPrivateFolder(const wchar_t* folder)
+{
+    for (int i = 0; folder && i < kApartFolders; ++i) {
+        PrivateFolderSlot& apart = g_apart[i];
+        if (!apart.path[0] || lstrcmpiW(apart.path, folder) != 0)
+            continue;
+        CloseHandle(apart.held);
+        apart.held = NULL;
+        BOOL removed = RemoveDirectoryW(apart.path);
+        apart.path[0] = L'\0';
+        return removed;
+    }
+    return FALSE;
 }
 
 void ReleasePrivateFolders(PrivateFolderVisitor stillHolds, void* context)

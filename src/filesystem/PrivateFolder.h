@@ -18,8 +18,18 @@
 // no drive letter or no folder could be made there.
 BOOL GetPrivateFolderFor(const wchar_t* path, wchar_t* folder, int capacity);
 
-// 1 when path lies inside a private folder of this run.
+// 1 when path lies inside a private folder of this run (apart ones included).
 BOOL IsInPrivateFolder(const wchar_t* path);
+
+// A private folder apart from the ones above, for what outlives them (the
+// trace library's copy lives as long as the process): made and held the same
+// way on the volume of path, but never listed, released or reused with them.
+// FALSE when none could be made (or too many are in use).
+BOOL MakeApartPrivateFolder(const wchar_t* path, wchar_t* folder, int capacity);
+
+// Lets go of a folder of MakeApartPrivateFolder and removes it when it is
+// empty. FALSE when it is still there (what it holds waits for the restart).
+BOOL RemoveApartPrivateFolder(const wchar_t* folder);
 
 // Calls stillHolds for each private folder of this run that is not empty (its
 // files wait for the restart), in the order the folders were made.

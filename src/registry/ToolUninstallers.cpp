@@ -1,4 +1,5 @@
 #include "registry/ToolUninstallers.h"
+#include "filesystem/TrustedFile.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
@@ -70,32 +71,40 @@ void WaitForProgramEnd(HANDLE process)
     }
 }
 
-// Starts the command without a console window and waits until it ends.
-void RunAndWait(const wchar_t* program, wchar_t* commandLine)
+// Starts the recorded program through the trust check, without a console
+// window, and waits until it ends. The command line is the switch, after the
+// path that runs (its copy's when it runs from one) in double quotes when
+// quoted is set. A program that the check refuses is neither started nor
+// deleted: the registry named it, so it need not be the suite's own file.
+void RunRecordedProgram(const wchar_t* program, BOOL quoted, const wchar_t* switchText)
 {
-    STARTUPINFOW startup;
-    ZeroMemory(&startup, sizeof(startup));
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process;
-    ZeroMemory(&process, sizeof(process));
-    if (!CreateProcessW(program, commandLine, NULL, NULL, FALSE, CREATE_NO_WINDOW, NULL, NULL, &startup, &process))
+    CTrustedFile trusted;
+    if (!trusted.Acquire(program))
         return;
-    LogRemoval(ActionRan, KindProgram, commandLine);
-    WaitForProgramEnd(process.hProcess);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    wchar_t command[kCommandChars] = L"";
+    BOOL fitted = TRUE;
+    if (quoted) {
+        fitted = BoundedAppend(command, kCommandChars, L"\"") && fitted;
+        fitted = BoundedAppend(command, kCommandChars, trusted.RunPath()) && fitted;
+        fitted = BoundedAppend(command, kCommandChars, L"\"") && fitted;
+    }
+    fitted = BoundedAppend(command, kCommandChars, switchText) && fitted;
+    if (!fitted)
+        return;
+    // CreateProcessW may write into the command line: the log gets a copy.
+    wchar_t logged[kCommandChars];
+    BoundedCopy(logged, kCommandChars, command);
+    CHandleOwner process(trusted.Start(command));
+    if (!process.IsValid())
+        return;
+    trusted.LogRan(KindProgram, logged, NULL);
+    WaitForProgramEnd(process.Get());
 }
 
 void RunRecordedAuthorUninstaller(const SnapshotValue& value, const wchar_t* switchText)
 {
-    if (!IsUsableProgramPath(value))
-        return;
-    wchar_t command[kCommandChars] = L"\"";
-    BOOL fitted = BoundedAppend(command, kCommandChars, value.text);
-    fitted = BoundedAppend(command, kCommandChars, L"\"") && fitted;
-    fitted = BoundedAppend(command, kCommandChars, switchText) && fitted;
-    if (fitted)
-        RunAndWait(NULL, command);
+    if (IsUsableProgramPath(value))
+        RunRecordedProgram(value.text, TRUE, switchText);
 }
 
 } // namespace
@@ -121,9 +130,6 @@ void RunQXASUninstaller()
     QxasValues live;
     const QxasValues* values = QxasToolValues(&live);
     // The machine-wide key wins when it opens, even with an empty "Path".
-    if (!values->keyOpened || !IsUsableProgramPath(values->path))
-        return;
-    wchar_t command[kCommandChars];
-    BoundedCopy(command, kCommandChars, L" /u");
-    RunAndWait(values->path.text, command);
+    if (values->keyOpened && IsUsableProgramPath(values->path))
+        RunRecordedProgram(values->path.text, FALSE, L" /u");
 }

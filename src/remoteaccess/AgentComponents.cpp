@@ -1,10 +1,9 @@
 #include "remoteaccess/AgentComponents.h"
+#include "filesystem/ComRegistration.h"
 #include "filesystem/FileDeletion.h"
 #include "filesystem/TrustedFile.h"
 #include "shell/ProgramState.h"
 #include "util/BoundedText.h"
-#include "util/Owners.h"
-#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
 #include <objbase.h>
 #include <ole2.h>
@@ -21,11 +20,10 @@ BOOL IsExistingFile(const wchar_t* path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Starts program (a full path) with "-UnRegServer", hidden, in folder, and
-// waits up to three seconds for it. A program that fails the trust check is
-// not started but deleted (or queued).
-void LaunchUnregistration(CUnInstallDlg* dlg, const wchar_t* program, const wchar_t* folder, const wchar_t* verb,
-                          ULONG mask)
+// Starts program (a full path) with "-UnRegServer", hidden, in the folder it
+// runs from (its own, or its copy's), and waits up to three seconds for it. A
+// program that fails the trust check is not started but deleted (or queued).
+void LaunchUnregistration(CUnInstallDlg* dlg, const wchar_t* program, const wchar_t* verb, ULONG mask)
 {
     CTrustedFile trusted;
     if (!trusted.Acquire(program)) {
@@ -38,41 +36,26 @@ void LaunchUnregistration(CUnInstallDlg* dlg, const wchar_t* program, const wcha
     info.fMask = mask;
     info.hwnd = GetForegroundWindow();
     info.lpVerb = verb;
-    info.lpFile = program;
+    info.lpFile = trusted.RunPath();
     info.lpParameters = L"-UnRegServer";
-    info.lpDirectory = folder;
+    info.lpDirectory = trusted.RunFolder();
     info.nShow = SW_HIDE;
     BOOL started = ShellExecuteExW(&info);
     if (started)
-        LogRemoval(ActionRan, KindProgram, program, L"-UnRegServer");
+        trusted.LogRan(KindProgram, program, L"-UnRegServer");
     if (started && info.hProcess) {
         WaitForSingleObject(info.hProcess, kLaunchWaitMs);
         CloseHandle(info.hProcess);
     }
 }
 
-// Calls "DllUnregisterServer" of the DLL at path. The DLL's own folder is
-// searched for what it imports, never the program's or the current folder. A
-// DLL that fails the trust check is not loaded but deleted (or queued).
+// Calls "DllUnregisterServer" of the DLL at path (inside the caller's COM
+// initialisation). A DLL that fails the trust check is not loaded but deleted
+// (or queued).
 void SelfUnregister(CUnInstallDlg* dlg, const wchar_t* path)
 {
-    if (!IsExistingFile(path))
-        return;
-    CTrustedFile trusted;
-    if (!trusted.Acquire(path)) {
+    if (IsExistingFile(path) && !CallComponentExport(path, "DllUnregisterServer", FALSE))
         DeleteInstalledFile(dlg, path);
-        return;
-    }
-    CLibrary library(LoadLibraryExW(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH));
-    if (!library.IsLoaded())
-        return;
-    typedef HRESULT(STDAPICALLTYPE * RegistrationFn)();
-    RegistrationFn unregister =
-        reinterpret_cast<RegistrationFn>(GetProcAddress(library.Get(), "DllUnregisterServer"));
-    if (unregister) {
-        LogRemoval(ActionRan, KindFile, path, L"DllUnregisterServer");
-        unregister();
-    }
 }
 
 } // namespace
@@ -87,14 +70,14 @@ void UnregisterAgentComponents(const wchar_t* folder, CUnInstallDlg* dlg)
         // A path that does not fit is never acted on.
         wchar_t path[MAX_PATH];
         if (JoinPath(path, MAX_PATH, folder, L"RaPanel.exe") && IsExistingFile(path)) {
-            LaunchUnregistration(dlg, path, folder, g_bUnattended ? L"runas" : L"open", SEE_MASK_NOCLOSEPROCESS);
+            LaunchUnregistration(dlg, path, g_bUnattended ? L"runas" : L"open", SEE_MASK_NOCLOSEPROCESS);
             dlg->agentPanelUnregPending = FALSE;
         }
         if (JoinPath(path, MAX_PATH, folder, L"qxasuicom.dll"))
             SelfUnregister(dlg, path);
         if (g_bUnattended) {
             if (JoinPath(path, MAX_PATH, folder, L"ZnqPrintSpooler.exe") && IsExistingFile(path))
-                LaunchUnregistration(dlg, path, folder, L"runas", kSpoolerLaunchMask);
+                LaunchUnregistration(dlg, path, L"runas", kSpoolerLaunchMask);
             if (JoinPath(path, MAX_PATH, folder, L"raFBDoer.dll"))
                 SelfUnregister(dlg, path);
             if (JoinPath(path, MAX_PATH, folder, L"raFBDoerps.dll"))

@@ -1,4 +1,5 @@
 #include "remoteaccess/AgentServiceControl.h"
+#include "filesystem/TrustedFile.h"
 #include "util/AnsiText.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
@@ -27,9 +28,13 @@ void StartNetStop(const wchar_t* serviceName)
     wchar_t net[MAX_PATH];
     if (!GetSystemFilePath(L"net.exe", net, MAX_PATH))
         return;
+    // Held by the trust check until it has been started, as every program is.
+    CTrustedFile netProgram;
+    if (!netProgram.Acquire(net, NoCopy))
+        return;
     wchar_t command[kCommandChars];
     BOOL fitted = BoundedCopy(command, kCommandChars, L"\"");
-    fitted = BoundedAppend(command, kCommandChars, net) && fitted;
+    fitted = BoundedAppend(command, kCommandChars, netProgram.RunPath()) && fitted;
     fitted = BoundedAppend(command, kCommandChars, L"\" stop ") && fitted;
     fitted = BoundedAppend(command, kCommandChars, serviceName) && fitted;
     if (!fitted)

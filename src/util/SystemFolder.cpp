@@ -22,18 +22,33 @@ HMODULE LoadSystemLibrary(const wchar_t* fileName)
     wchar_t path[MAX_PATH];
     if (!GetSystemFilePath(fileName, path, MAX_PATH))
         return NULL;
-    return LoadLibraryExW(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LoadLibraryExW(path, NULL, OwnFolderSearchFlags());
 }
 
-HMODULE LoadProgramFolderLibrary(const wchar_t* fileName)
+BOOL GetProgramFolderFilePath(const wchar_t* fileName, wchar_t* path, int capacity)
 {
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return NULL;
-    if (!CutAtLastBackslash(path))
-        return NULL;
-    if (!BoundedAppend(path, MAX_PATH, L"\\") || !BoundedAppend(path, MAX_PATH, fileName))
-        return NULL;
-    return LoadLibraryExW(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!path || capacity <= 0)
+        return FALSE;
+    path[0] = L'\0';
+    wchar_t program[MAX_PATH];
+    DWORD length = GetModuleFileNameW(NULL, program, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || !CutAtLastBackslash(program)
+        || !JoinPath(path, capacity, program, fileName)) {
+        path[0] = L'\0';
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL SystemLimitsLibrarySearch()
+{
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    return kernel && GetProcAddress(kernel, "SetDefaultDllDirectories") != NULL;
+}
+
+DWORD OwnFolderSearchFlags()
+{
+    if (SystemLimitsLibrarySearch())
+        return LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+    return LOAD_WITH_ALTERED_SEARCH_PATH;
 }

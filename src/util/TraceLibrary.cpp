@@ -1,4 +1,5 @@
 #include "util/TraceLibrary.h"
+#include "filesystem/TrustedFile.h"
 #include "util/QXLock.h"
 #include "util/SystemFolder.h"
 
@@ -32,6 +33,13 @@ struct TraceBinding {
 
 TraceBinding binding;
 
+// The library while it is bound: held by the trust check, or its copy.
+CTrustedFile& TraceFile()
+{
+    static CTrustedFile file;
+    return file;
+}
+
 // Guards loading and registration only. A static object, so that it exists
 // before the first load and outlives every unload.
 CQXCriticalSection& TraceLock()
@@ -57,9 +65,18 @@ BOOL LoadTraceLibrary()
 {
     CQXLock guard(TraceLock());
     if (!binding.library) {
-        // Only the copy beside the program: the elevated program never binds a
-        // library of this name from the current folder or the search path.
-        binding.library = LoadProgramFolderLibrary(kTraceLibraryName);
+        // Only the one beside the program: the elevated program never binds a
+        // library of this name from the current folder or the search path. It
+        // is loaded as the trust check allows, as the suite's components are:
+        // in place when no one else may change its folder, else from a copy of
+        // its own that lives as long as the process; one that fails the check
+        // is not loaded, and the program runs without traces.
+        wchar_t path[MAX_PATH];
+        if (GetProgramFolderFilePath(kTraceLibraryName, path, MAX_PATH) && TraceFile().Acquire(path, CopyApart)) {
+            CRunFolderScope folder(TraceFile().RunFolder());
+            if (folder.Entered())
+                binding.library = TraceFile().Load();
+        }
         if (binding.library) {
             binding.registerModule = reinterpret_cast<RegisterModuleProc>(
                 GetProcAddress(binding.library, kTraceRegisterExport));
@@ -68,12 +85,15 @@ BOOL LoadTraceLibrary()
             binding.traceString = reinterpret_cast<TraceStringProc>(
                 GetProcAddress(binding.library, kTraceStringExport));
             if (binding.registerModule && binding.cleanup && binding.traceString) {
+                TraceFile().LogRan(KindFile, path, L"trace library");
                 binding.moduleEntry = binding.registerModule(kTraceModuleName, traceMap);
             } else {
                 FreeLibrary(binding.library);
                 ForgetBinding();
             }
         }
+        if (!binding.library)
+            TraceFile().Release();
     }
     return binding.library != NULL;
 }
@@ -86,6 +106,7 @@ void UnloadTraceLibrary()
     if (binding.library)
         FreeLibrary(binding.library);
     ForgetBinding();
+    TraceFile().Release();
 }
 
 void TraceText(DWORD level, const char* text)

@@ -26,12 +26,14 @@ extern const wchar_t kTraceLibraryName[];
 extern const char kTraceModuleName[];   // "RA"
 
 // Loads the library once, from the program's own folder, and registers the
-// module "RA" with the trace map.
+// module "RA" with the trace map. It goes through the trust check as every
+// library the program loads: in place when its folder is protected, else from
+// a copy of its own; refused, it is not loaded (the refusal is logged).
 // Returns 1 when the library is bound (now or before), 0 otherwise.
 BOOL LoadTraceLibrary();
 
 // Lets the library clean up, frees it and forgets the module entry and every
-// entry point, so a later TraceText does nothing.
+// entry point, so a later TraceText does nothing; a copy goes with it.
 void UnloadTraceLibrary();
 
 // Writes text at level when the library is bound. Callable from any thread.

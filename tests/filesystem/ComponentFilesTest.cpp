@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include "FsTestSupport.h"
+#include "SuppliedTrust.h"
 #include "filesystem/ComponentFiles.h"
 #include "suitedata/ComponentNames.h"
 #include "wizard/UnInstallDlg.h"
 
 using namespace qxtest;
 using namespace fstest;
+
+// The plug-in's stand-in runs in place only under a token that is not split
+// (SuppliedTrust): Wine's token is split, and its files are the user's.
 
 namespace {
 
@@ -51,6 +55,7 @@ const PluginCase kPluginCases[] = {
 class PluginTable : public ::testing::TestWithParam<PluginCase> {
 protected:
     PrefixStateGuard state;
+    SuppliedTrust supplied;
 };
 
 TEST_P(PluginTable, UnregistersDeletesOrRegistersAgain)
@@ -109,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PluginTable, ::testing::ValuesIn(kPluginCases),
 TEST(RemoveComponentFiles, DeletesTheKnownNamesAndNothingElse)
 {
     PrefixStateGuard state;
+    SuppliedTrust supplied;
     ScratchFolder scratch(L"components");
     std::wstring folder = scratch / L"Zenqo\\Halvex";
     std::vector<std::wstring> known(g_pluginCompanionFiles, g_pluginCompanionFiles + g_pluginCompanionFileCount);
@@ -156,6 +162,7 @@ TEST(RemoveComponentFiles, LeavesTheRunningUninstallerInPlace)
 TEST(RegisterComServer, RegistersInProcessThenThroughTheToolWithTheDllQuoted)
 {
     PrefixStateGuard state;
+    SuppliedTrust supplied;
     ScratchFolder scratch(L"register");
     std::wstring dll = scratch / L"Plug In Cache\\ieqxgpc.dll";
     MakeFolders(scratch / L"Plug In Cache");
@@ -177,6 +184,7 @@ TEST(RegisterComServer, RegistersInProcessThenThroughTheToolWithTheDllQuoted)
 TEST(RegisterComServer, FileThatDoesNotLoadStartsNothing)
 {
     PrefixStateGuard state;
+    SuppliedTrust supplied;
     ScratchFolder scratch(L"registertext");
     std::wstring notADll = scratch / L"ieqxgpc.dll";
     MakeTree(scratch.Path(), {L"ieqxgpc.dll"});

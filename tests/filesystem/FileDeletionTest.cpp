@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include "FsTestSupport.h"
+#include "SuppliedTrust.h"
 #include "filesystem/ComRegistration.h"
 #include "filesystem/FileDeletion.h"
 #include "filesystem/SystemFileProtection.h"
@@ -10,6 +11,9 @@
 
 using namespace qxtest;
 using namespace fstest;
+
+// The component stand-ins run in place only under a token that is not split
+// (SuppliedTrust): Wine's token is split, and its files are the user's.
 
 namespace {
 
@@ -154,6 +158,7 @@ TEST(DeleteInstalledFile, LockedFileIsQueuedOnceInAnyLetterCase)
 TEST(DeleteInstalledFile, UnregistersASuiteComponentFromItsFolderFirst)
 {
     PrefixStateGuard state;
+    SuppliedTrust supplied;
     ScratchFolder scratch(L"component");
     std::wstring folder = scratch / L"Halvex";
     std::wstring component = folder + L"\\QxDocView.dll";
@@ -176,6 +181,7 @@ TEST(DeleteInstalledFile, UnregistersASuiteComponentFromItsFolderFirst)
 TEST(UnregisterComServer, LibraryWithoutTheExportIsOnlyLoaded)
 {
     PrefixStateGuard state;
+    SuppliedTrust supplied;
     ScratchFolder scratch(L"plaincomponent");
     std::wstring component = scratch / L"Halvex\\QXSVCOBJ.DLL";
     ASSERT_TRUE(CopyFileTo(TestBinFile(L"plaindll.dll"), component));
@@ -194,6 +200,7 @@ TEST(UnregisterComServer, RelativePathIsNotLoaded)
 {
     ScratchFolder scratch(L"relativecomponent");
     PrefixStateGuard state;
+    SuppliedTrust supplied;
     ASSERT_TRUE(CopyFileTo(TestBinFile(L"recordingdll.dll"), scratch / L"QXMEETCTL.DLL"));
     ASSERT_TRUE(SetCurrentDirectoryW(scratch.Path().c_str()));
 
@@ -213,6 +220,7 @@ TEST(UnregisterComServer, RelativePathIsNotLoaded)
 TEST(DeleteInstalledFile, AFolderLinkGoesAsALink)
 {
     PrefixStateGuard state;
+    SuppliedTrust supplied;
     ScratchFolder scratch(L"doorlink");
     std::wstring empty = scratch / L"Empty";
     std::wstring full = scratch / L"Full";
@@ -296,6 +304,7 @@ protected:
 
     PrefixStateGuard state;
     ProtectedFileQuery previous;
+    SuppliedTrust supplied;
     std::wstring path;
     std::unique_ptr<LockedFile> locked;
 };

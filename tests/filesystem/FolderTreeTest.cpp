@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <shlobj.h>
 #include "FsTestSupport.h"
+#include "SuppliedTrust.h"
 #include "filesystem/FolderTree.h"
 #include "filesystem/HeldFolder.h"
 #include "util/TickSource.h"
@@ -12,6 +13,9 @@
 
 using namespace qxtest;
 using namespace fstest;
+
+// The component stand-ins run in place only under a token that is not split
+// (SuppliedTrust): Wine's token is split, and its files are the user's.
 
 namespace {
 
@@ -50,6 +54,7 @@ const GuardCase kGuardCases[] = {
 class GuardTable : public ::testing::TestWithParam<GuardCase> {
 protected:
     PrefixStateGuard state;
+    SuppliedTrust supplied;
 };
 
 TEST_P(GuardTable, OnlyBrandFoldersAreTouched)
@@ -185,6 +190,7 @@ TEST(FolderTree, FolderGivenInAnotherCase)
 TEST(FolderTreeConnect, ConnectEntriesAreVisitedOnlyAsFiles)
 {
     PrefixStateGuard state;
+    SuppliedTrust supplied;
     ScratchFolder scratch(L"cnx");
     std::wstring root = scratch / L"Zenqo";
     MakeTree(root, {L"plain.txt"});
@@ -209,6 +215,7 @@ TEST(FolderTreeConnect, ConnectEntriesAreVisitedOnlyAsFiles)
 TEST(FolderTreeConnect, FolderNamingConnectKeepsEverything)
 {
     PrefixStateGuard state;
+    SuppliedTrust supplied;
     ScratchFolder scratch(L"cnxroot");
     std::wstring root = scratch / L"ZenqoConnect";
     MakeTree(root, {L"a.txt", L"Sub\\b.txt", L"Zenqo\\c.txt"});
@@ -237,6 +244,7 @@ TEST(FolderTreeComponents, ExportsAreCalledFromTheirFoldersAndTheTreeGoes)
 {
     ScratchFolder scratch(L"exports");
     PrefixStateGuard state;
+    SuppliedTrust supplied;
     std::wstring root = scratch / L"Zenqo";
     std::wstring recording = TestBinFile(L"recordingdll.dll");
     ASSERT_TRUE(CopyFileTo(recording, root + L"\\A\\QxAsWl.DLL"));
@@ -366,6 +374,7 @@ protected:
     }
     PrefixStateGuard state;
     std::vector<std::wstring> links;
+    SuppliedTrust supplied;
 };
 
 // Both passes on trees with real folder links: nothing the link points to is

@@ -2,6 +2,7 @@
 // the case, with the folders of other vendors beside the suite's.
 #include <gtest/gtest.h>
 #include "FsTestSupport.h"
+#include "SuppliedTrust.h"
 #include "TestSupport.h"
 #include "filesystem/LoadScope.h"
 #include "filesystem/Locations.h"
@@ -56,6 +57,9 @@ protected:
     static std::wstring ProgramFiles() { return ShellFolderPath(CSIDL_PROGRAM_FILES); }
     static std::wstring CommonAppData() { return ShellFolderPath(CSIDL_COMMON_APPDATA); }
     fstest::PrefixStateGuard state;
+    // Wine's token is split and its files are the user's: a token that is not
+    // split lets the components run in place.
+    SuppliedTrust supplied;
     ScratchFolder scratch;
     std::unique_ptr<CUnInstallDlg> dlg;
 };
@@ -361,6 +365,7 @@ TEST(ProfileMozillaPlugins, GoFromVisibleProfilesOnly)
 // trust check refuses every file while the scope lives, nested scopes too.
 TEST(NoLoadScope, TheTrustCheckRefusesEveryFileWhileItLives)
 {
+    SuppliedTrust supplied;  // the file is trusted once no scope lives
     const std::wstring file = TestBinFile(L"recordingdll.dll");
     CTrustedFile trusted;
     {
@@ -372,6 +377,7 @@ TEST(NoLoadScope, TheTrustCheckRefusesEveryFileWhileItLives)
         EXPECT_FALSE(trusted.Acquire(file.c_str()));
     }
     EXPECT_FALSE(IsLoadingSuspended());
+    EXPECT_TRUE(trusted.Acquire(file.c_str()));
 }
 
 } // namespace

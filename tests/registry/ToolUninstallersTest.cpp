@@ -2,6 +2,7 @@
 // tools' uninstallers stand in for them and record how they were started.
 #include <gtest/gtest.h>
 #include "TestSupport.h"
+#include "SuppliedTrust.h"
 #include "registry/ToolUninstallers.h"
 #include "wizard/UnInstallDlg.h"
 #include <tlhelp32.h>
@@ -95,6 +96,9 @@ private:
 
 class ToolUninstallers : public ::testing::Test {
 protected:
+    // Wine's token is split and its files are the user's: a token that is not
+    // split lets the tools' uninstallers start in place.
+    SuppliedTrust supplied;
     void SetUp() override
     {
         RemoveToolKeys();

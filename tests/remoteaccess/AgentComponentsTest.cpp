@@ -4,6 +4,7 @@
 // call of their unregistration export.
 #include <gtest/gtest.h>
 #include "AgentTestSupport.h"
+#include "SuppliedTrust.h"
 #include "TestSupport.h"
 #include "remoteaccess/AgentComponents.h"
 #include "shell/ProgramState.h"
@@ -77,6 +78,9 @@ protected:
         return text;
     }
 
+    // Wine's token is split and its files are the user's: a token that is not
+    // split lets the agent's programs and DLLs run in place.
+    SuppliedTrust supplied;
     ScratchFolder root;
     BOOL wasUnattended;
     CUnInstallDlg* dlg;

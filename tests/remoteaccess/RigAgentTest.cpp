@@ -2,6 +2,7 @@
 // components' unregistration finds its recording copies.
 #include <gtest/gtest.h>
 #include "AgentTestSupport.h"
+#include "SuppliedTrust.h"
 #include "Rig.h"
 #include "TestSupport.h"
 #include "remoteaccess/AgentComponents.h"
@@ -31,6 +32,9 @@ protected:
         ClearRecordedCalls();
     }
     BOOL wasUnattended;
+    // Wine's token is split and its files are the user's: a token that is not
+    // split lets the agent's programs and DLLs run in place.
+    SuppliedTrust supplied;
 };
 
 TEST_F(RigAgent, ItsFoldersRecordTheUnregistrations)

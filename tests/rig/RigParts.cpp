@@ -21,6 +21,7 @@ const std::vector<RigPart>& RigParts()
         parts.push_back(kAgentSettingsPart);
         parts.push_back(kLocationsPart);
         parts.push_back(kShortcutsPart);
+        parts.push_back(kLoadPlantsPart);
         parts.push_back(kCanariesPart);
     }
     return parts;

@@ -19,6 +19,7 @@ extern const RigPart kRegistrationsPart;
 extern const RigPart kAgentSettingsPart;
 extern const RigPart kLocationsPart;
 extern const RigPart kShortcutsPart;
+extern const RigPart kLoadPlantsPart;
 extern const RigPart kCanariesPart;
 
 } // namespace rig

@@ -136,12 +136,19 @@ protected:
         ASSERT_TRUE(CopyFileTo(TestBinFile(L"qxtrac32.dll"), rig::SuiteFolder() + L"\\QXTRAC32.DLL"));
     }
 
-    // The trace lines carried the request's progress, but none of the secrets.
-    void ExpectNoSecretTraced(const std::vector<std::string>& secrets)
+    // Under Wine the trace library beside the program is the user's own file
+    // and the program's token is split: the trust check refuses it, and nothing
+    // is traced (the removal log names the rule where it is kept). What the
+    // lines carry, and that no query or credential is among them, is shown
+    // with the library bound under a supplied token
+    // (UrlMgr.TraceLinesNameThePlacesButNoQueryOrCredential).
+    void ExpectTheTraceLibraryRefused()
     {
-        EXPECT_NE(std::string::npos, traceAfterStageZero.find("RAUrl")) << traceAfterStageZero;
-        for (const std::string& secret : secrets)
-            EXPECT_EQ(std::string::npos, traceAfterStageZero.find(secret)) << secret << "\n" << traceAfterStageZero;
+        EXPECT_TRUE(traceAfterStageZero.empty()) << traceAfterStageZero;
+        if (!logPath.empty())
+            EXPECT_NE(std::string::npos, RemovalLog().find("\trefused\tfile\t" + ToUtf8(rig::SuiteFolder())
+                                                           + "\\QXTRAC32.DLL\towner not trusted\r\n"))
+                << RemovalLog();
     }
 
     void WriteSettings(const rig::AgentSettings& settings)
@@ -295,7 +302,7 @@ TEST_F(AgentScenario, TheFirstFormCarriesTheSiteAndTheHostPartByPart)
     // 3000000123 as a signed 32-bit number.
     EXPECT_EQ(std::make_pair(std::string("RAHID"), std::string("-1294967173")), parts[5]);
     ExpectOnlyTheAgentSettingsDeleted();
-    ExpectNoSecretTraced({"site-Pw", "h0st!pw", parts[2].second, parts[4].second, "AT=UR", "Acme"});
+    ExpectTheTraceLibraryRefused();
 }
 
 TEST_F(AgentScenario, TheSecondFormCarriesTheHostNumberAndTheToken)
@@ -316,7 +323,7 @@ TEST_F(AgentScenario, TheSecondFormCarriesTheHostNumberAndTheToken)
     ASSERT_EQ(1u, requests.size());
     EXPECT_EQ("/127/sc30/smt.php?AT=UR&RAID=3000000123&TK=tk8F3a91c0&RAHID=-1294967173", requests[0].target);
     ExpectOnlyTheAgentSettingsDeleted();
-    ExpectNoSecretTraced({"tk8F3a91c0", "AT=UR", "3000000123"});
+    ExpectTheTraceLibraryRefused();
 }
 
 // The proxy and its credentials come from the agent's store. Wine ignores
@@ -356,7 +363,7 @@ TEST_F(AgentScenario, TheStoresProxyGetsTheRequestWithTheStoresCredentials)
     EXPECT_EQ(0u, last.target.find("http://127.0.0.103")) << last.target;
     EXPECT_NE(std::string::npos, last.target.find("/127/r.php?AT=UR&WID=")) << last.target;
     ExpectOnlyTheAgentSettingsDeleted();
-    ExpectNoSecretTraced({"pxpass", "px pass"});
+    ExpectTheTraceLibraryRefused();
 }
 
 // ---- how the web service answers ------------------------------------------------

@@ -1,8 +1,9 @@
 // Whole runs on a machine with the suite in every location the lookups find
 // and its shortcuts on both desktops and in both menus: every suite folder and
 // shortcut goes (or is emptied where the folder is kept), the canaries stay,
-// the tools' uninstallers start with their command lines; and the main page's
-// default button follows what detection found.
+// nothing that the trust check refuses runs, nor anything planted beside the
+// suite's components; and the main page's default button follows what
+// detection found.
 #include <gtest/gtest.h>
 #include "Rig.h"
 #include "ScenarioSupport.h"
@@ -15,40 +16,48 @@ namespace {
 
 const int kUninstallButton = 1008;
 const int kCancelButton = 1007;
-const wchar_t kRecorderKey[] = L"software\\zenqo\\RecorderPlayback";
 
-std::vector<RecordedCall> CallsOf(const std::wstring& exeName)
+bool IsCheckedPart(const std::wstring& part)
 {
-    std::vector<RecordedCall> found;
-    for (const RecordedCall& call : RecordedCalls()) {
-        size_t slash = call.module.find_last_of(L'\\');
-        if (ToUpperAscii(call.module.substr(slash + 1)) == ToUpperAscii(exeName))
-            found.push_back(call);
+    return part == L"locations" || part == L"locations-components" || part == L"shortcuts" || part == L"agent"
+           || part == L"loadplants";
+}
+
+// The rig's path of a file of that name.
+std::wstring TracedPath(const std::wstring& exeName)
+{
+    for (const rig::Trace& trace : rig::Inventory()) {
+        size_t slash = trace.what.find_last_of(L'\\');
+        if (slash != std::wstring::npos && ToUpperAscii(trace.what.substr(slash + 1)) == ToUpperAscii(exeName))
+            return trace.what;
     }
-    return found;
+    return exeName;
 }
 
 TEST(LocationsRun, EverySuiteFolderAndShortcutGoesAndTheCanariesStay)
 {
-    const wchar_t* parts[] = {L"uninstaller", L"installrecords", L"agent", L"locations", L"shortcuts"};
+    const wchar_t* parts[] = {L"uninstaller", L"installrecords", L"agent", L"locations", L"shortcuts",
+                              L"loadplants"};
     for (const wchar_t* part : parts)
         ASSERT_TRUE(rig::InstallPart(part)) << part;
     for (const rig::Trace& trace : rig::Inventory()) {
-        if (trace.part == L"locations" || trace.part == L"locations-components" || trace.part == L"shortcuts"
-            || trace.part == L"agent")
+        if (IsCheckedPart(trace.part))
             ASSERT_TRUE(trace.present) << trace.what;
     }
     ClearRecordedCalls();
+    const std::wstring logPath = TestBinFile(L"locations-removal.log");
+    DeleteFileW(logPath.c_str());
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", logPath.c_str());
 
     UninstallerRun run;
     HWND prompt = run.FinishUnattended(L"v_meet", 20000);
     if (prompt)
         PressButton(prompt, 2);
     ASSERT_TRUE(run.Wait(30000));
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
 
     for (const rig::Trace& trace : rig::Inventory()) {
-        if (trace.part != L"locations" && trace.part != L"locations-components" && trace.part != L"shortcuts"
-            && trace.part != L"agent")
+        if (!IsCheckedPart(trace.part))
             continue;
         if (trace.canary)
             EXPECT_TRUE(trace.present) << "canary gone: " << trace.what;
@@ -76,22 +85,23 @@ TEST(LocationsRun, EverySuiteFolderAndShortcutGoesAndTheCanariesStay)
         EXPECT_EQ(std::wstring::npos, module.find(ToUpperAscii(low))) << call.module;
     }
 
-    // The agent's panel was asked to unregister before its folder went.
-    std::vector<RecordedCall> panel = CallsOf(L"RaPanel.exe");
-    ASSERT_EQ(1u, panel.size());
-    EXPECT_NE(std::wstring::npos, panel[0].commandLine.find(L"-UnRegServer"));
-
-    // Each authoring tool's uninstaller starts from the copy taken at the start
-    // of the removal, once; the later call of the same tool starts it again
-    // only while its value is still in the registry.
-    std::vector<RecordedCall> msiAuthor = CallsOf(L"MSIAuthorUninstall.exe");
-    ASSERT_EQ(1u, msiAuthor.size());
-    EXPECT_NE(std::wstring::npos, msiAuthor[0].commandLine.find(L"MSIAuthorUninstall.exe\" /msi"));
-    std::vector<RecordedCall> olAuthor = CallsOf(L"OLAuthorUninstall.exe");
-    size_t expectedStarts = RegValueExists(HKEY_CURRENT_USER, kRecorderKey, L"OLAuthor") ? 2 : 1;
-    ASSERT_EQ(expectedStarts, olAuthor.size());
-    for (const RecordedCall& call : olAuthor)
-        EXPECT_NE(std::wstring::npos, call.commandLine.find(L"OLAuthorUninstall.exe\" /u"));
+    // Under Wine the running user owns every file and the token is split: the
+    // trust check refuses the agent's panel and components and the tools'
+    // uninstallers (the removal log names the rule), and nothing that was
+    // planted runs. The components still go with their folders; the tools'
+    // uninstallers are the tools' own and stay. How each runs under a token
+    // that is not split is shown with the token supplied (StartSites).
+    EXPECT_TRUE(RecordedCalls().empty()) << RecordedCalls()[0].what;
+    std::string log = ReadTextFile(logPath);
+    for (const std::wstring& refused : {rig::SuiteFolder() + L"\\319\\RaPanel.exe",
+                                        rig::SuiteFolder() + L"\\319\\qxasuicom.dll",
+                                        TracedPath(L"MSIAuthorUninstall.exe"), TracedPath(L"OLAuthorUninstall.exe"),
+                                        TracedPath(L"QXASUninstall.exe")})
+        EXPECT_NE(std::string::npos, log.find("\trefused\tfile\t" + ToUtf8(refused) + "\towner not trusted\r\n"))
+            << ToUtf8(refused) << "\n" << log;
+    // Only the system's own program ran (it is held, not judged).
+    for (size_t ran = log.find("\tran\t"); ran != std::string::npos; ran = log.find("\tran\t", ran + 1))
+        EXPECT_EQ(ran + 4, log.find("\tprogram\t\"" + ToUtf8(SystemFolder()) + "\\net.exe\" stop ", ran)) << log;
 
     // The keys the removal deleted stay deleted.
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zenqo\\SMTShortcut", KEY_WOW64_32KEY));

@@ -1,7 +1,7 @@
 #pragma once
 // What the stand-in trace library (tests/helpers/tracelib, loaded as
-// QXTRAC32.DLL from C:\qxtest) received, read back from QXTRAC32.log beside
-// it. The log is emptied when the object is made.
+// QXTRAC32.DLL by a test program in C:\qxtest) received, read back from
+// QXTRAC32.log beside the program. The log is emptied when the object is made.
 #include <windows.h>
 #include <sstream>
 #include <string>

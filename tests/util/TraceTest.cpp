@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
+#include "SuppliedTrust.h"
 #include "TestSupport.h"
 #include "TraceLog.h"
 #include "util/TraceLibrary.h"
@@ -46,6 +47,8 @@ TEST(TraceLine, ANegativeNumberInHexShowsItsTwosComplementDigits)
 
 TEST(TraceLibrary, RegistersTheMapWritesLevelsAndForgetsEverythingOnUnload)
 {
+    // Wine's split token would refuse the library beside the test program.
+    qxtest::SuppliedTrust supplied;
     qxtest::TraceLog log;
     ASSERT_TRUE(LoadTraceLibrary());
     EXPECT_TRUE(LoadTraceLibrary());  // bound before: no second registration
@@ -69,19 +72,28 @@ namespace {
 
 // Where the trace library is taken from, and what a library of that name
 // without the three exports gets: each case runs a copy of the probe program
-// from a folder of its own.
+// from a folder of its own. Wine's token is split and the library beside the
+// probe is the user's own: the elevated program never loads it. With a token
+// that is not split it is loaded in place, or from a copy of its own when
+// others may change the probe's folder.
 TEST(TraceLibrary, OnlyAFullLibraryBesideTheProgramIsBound)
 {
     struct Case {
         const char* name;
         const wchar_t* besideProgram;     // copied as QXTRAC32.DLL beside the probe, or NULL
         const wchar_t* inCurrentFolder;   // copied as QXTRAC32.DLL into the current folder, or NULL
+        const wchar_t* supplied;          // the probe's arguments
         const char* expected;
     } cases[] = {
-        { "stand-in beside the program", L"qxtrac32.dll", NULL, "1 1\r\n0 0\r\n" },
-        { "library without the exports", L"plaindll.dll", NULL, "0 0\r\n0 0\r\n" },
-        { "none", NULL, NULL, "0 0\r\n0 0\r\n" },
-        { "only in the current folder", NULL, L"qxtrac32.dll", "0 0\r\n0 0\r\n" },
+        { "stand-in beside the program, Wine's own token", L"qxtrac32.dll", NULL, L"", "0 0 -\r\n0 0\r\n" },
+        { "stand-in beside the program", L"qxtrac32.dll", NULL, L"--not-split", "1 1 place\r\n0 0\r\n" },
+        { "stand-in beside the program in a folder others may change", L"qxtrac32.dll", NULL,
+          L"--not-split --folder-others-may-change", "1 1 copy\r\n0 0\r\ncopy gone\r\n" },
+        { "stand-in beside the program that others may change", L"qxtrac32.dll", NULL,
+          L"--not-split --file-others-may-change", "0 0 -\r\n0 0\r\n" },
+        { "library without the exports", L"plaindll.dll", NULL, L"--not-split", "0 0 -\r\n0 0\r\n" },
+        { "none", NULL, NULL, L"--not-split", "0 0 -\r\n0 0\r\n" },
+        { "only in the current folder", NULL, L"qxtrac32.dll", L"--not-split", "0 0 -\r\n0 0\r\n" },
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         qxtest::ScratchFolder program(L"traceprobe");
@@ -91,8 +103,8 @@ TEST(TraceLibrary, OnlyAFullLibraryBesideTheProgramIsBound)
             ASSERT_TRUE(qxtest::CopyFileTo(qxtest::TestBinFile(cases[i].besideProgram), program / L"QXTRAC32.DLL"));
         if (cases[i].inCurrentFolder)
             ASSERT_TRUE(qxtest::CopyFileTo(qxtest::TestBinFile(cases[i].inCurrentFolder), current / L"QXTRAC32.DLL"));
-        qxtest::ProcessResult run =
-            qxtest::RunProcess(qxtest::Quote(program / L"traceprobe.exe"), 30000, true, current.Path());
+        qxtest::ProcessResult run = qxtest::RunProcess(
+            qxtest::Quote(program / L"traceprobe.exe") + L" " + cases[i].supplied, 30000, true, current.Path());
         ASSERT_TRUE(run.finished) << cases[i].name;
         EXPECT_EQ(cases[i].expected, run.output) << cases[i].name;
     }

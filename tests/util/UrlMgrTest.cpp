@@ -4,6 +4,7 @@
 #include <string>
 #include "FakeWebService.h"
 #include "TestSupport.h"
+#include "SuppliedTrust.h"
 #include "TraceLog.h"
 #include "UrlTestSupport.h"
 #include "suitedata/ServiceEndpoints.h"
@@ -246,6 +247,7 @@ TEST(UrlMgr, SubmissionFailures)
     EXPECT_EQ(static_cast<DWORD>(URL_ERR_BAD_ARGS), manager.SubmitUrl(NULL, "http://127.0.0.51/", FALSE));
     // Without WinInet the worker cannot start, so nothing is queued.
     qxtest::TraceLog log;
+    qxtest::SuppliedTrust supplied;  // Wine's split token would refuse the library beside the test program
     ASSERT_TRUE(LoadTraceLibrary());
     UnbindWinInet();
     EXPECT_EQ(0u, manager.Start());
@@ -356,6 +358,7 @@ TEST(UrlMgr, TraceLinesNameThePlacesButNoQueryOrCredential)
     settings.proxyUser = "px-user";
     settings.proxyPassword = "px-secret";
     qxtest::TraceLog log;
+    qxtest::SuppliedTrust supplied;  // Wine's split token would refuse the library beside the test program
     ASSERT_TRUE(LoadTraceLibrary());
     CUrlMgr manager;
     std::string query = "?WID=host&WPW=0a1b2c&TK=tok-secret";

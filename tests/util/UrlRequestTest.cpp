@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <string>
 #include <vector>
+#include "SuppliedTrust.h"
 #include "TraceLog.h"
 #include "util/TraceLibrary.h"
 #include "util/TraceLine.h"
@@ -44,6 +45,7 @@ TEST(UrlRequest, TheBodyBufferGrowsIn8192StepsAndKeepsASpareByte)
 TEST(UrlRequest, ItIsDestroyedAtTheLastRelease)
 {
     qxtest::TraceLog log;
+    qxtest::SuppliedTrust supplied;  // Wine's split token would refuse the library beside the test program
     ASSERT_TRUE(LoadTraceLibrary());
     CUrlRequest* request = new CUrlRequest("http://h/a?TK=token", TRUE, NULL);
     TraceLine destroyed;

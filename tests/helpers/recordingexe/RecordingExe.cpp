@@ -19,10 +19,14 @@
 // a console of its own (";console=own", or ";console=shared" when it shares
 // its parent's, ";console=none" without one) and whether that console has a
 // window (";window=yes" or ";window=no").
+//
+// Built as recordingdepexe.exe it imports "qxdep.dll" by name, as the suite's
+// programs import their companion libraries: without one found it does not start.
 #include <windows.h>
 #include <wchar.h>
 #include <stdlib.h>
 #include "../common/CallRecorder.h"
+#include "../common/QxDepImport.h"
 
 namespace {
 
@@ -105,6 +109,7 @@ int Run()
     DescribeConsole(what, 512);
 #endif
     RecordCall(what, NULL);
+    QX_USE_QXDEP();
 
     const wchar_t* linger = wcsstr(GetCommandLineW(), L"--linger-ms=");
     if (linger)

@@ -1,6 +1,7 @@
 // A stand-in for the optional trace library QXTRAC32.DLL. It exports the three
 // entry points by their decorated names (see TraceLibrary.def) and writes
-// every call to QXTRAC32.log beside itself, one line per call:
+// every call to QXTRAC32.log beside the program that loaded it (where the
+// library itself lies, unless the program runs it from a copy), one line per call:
 //   register|<module>|<level>=<name>/<flag>,...
 //   trace|<module>|<level name or number>|<level>|<text>
 //   cleanup
@@ -23,17 +24,15 @@ struct ModuleEntry {
 
 ModuleEntry moduleEntry;
 CRITICAL_SECTION logLock;
-HMODULE self;
 
 void WriteLogLine(const char* line)
 {
     char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(self, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH - 4)
+    DWORD length = GetModuleFileNameA(NULL, path, MAX_PATH);
+    char* slash = strrchr(path, '\\');
+    if (length == 0 || length >= MAX_PATH || !slash || slash - path + 14 >= MAX_PATH)
         return;
-    char* dot = strrchr(path, '.');
-    if (dot)
-        strcpy(dot, ".log");
+    strcpy(slash + 1, "QXTRAC32.log");
     EnterCriticalSection(&logLock);
     FILE* log = fopen(path, "ab");
     if (log) {
@@ -83,10 +82,9 @@ void __cdecl TraceString(void* entry, DWORD level, const char* text)
     WriteLogLine(line);
 }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH) {
-        self = instance;
         InitializeCriticalSection(&logLock);
     } else if (reason == DLL_PROCESS_DETACH) {
         DeleteCriticalSection(&logLock);
