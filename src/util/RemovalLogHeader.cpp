@@ -1,6 +1,7 @@
 // The header line that starts each run's part of the removal log: which
 // program, on which system, when, as whom, with which command line.
 #include "util/RemovalLogParts.h"
+#include "util/AccountName.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 
@@ -81,24 +82,9 @@ void AppendUser(wchar_t* out, int capacity)
         return;
     }
     CHandleOwner owner(token);
-    BYTE buffer[256];
+    wchar_t user[kFieldChars];
+    BoundedAppend(out, capacity, DescribeTokenUser(token, user, kFieldChars) ? user : L"(unknown)");
     DWORD bytes = 0;
-    wchar_t name[kFieldChars] = L"";
-    wchar_t domain[kFieldChars] = L"";
-    DWORD nameChars = kFieldChars;
-    DWORD domainChars = kFieldChars;
-    SID_NAME_USE use;
-    if (GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &bytes)
-        && LookupAccountSidW(NULL, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, name, &nameChars, domain,
-                             &domainChars, &use)) {
-        if (domain[0]) {
-            BoundedAppend(out, capacity, domain);
-            BoundedAppend(out, capacity, L"\\");
-        }
-        BoundedAppend(out, capacity, name);
-    } else {
-        BoundedAppend(out, capacity, L"(unknown)");
-    }
     TOKEN_ELEVATION elevation;
     if (GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &bytes)) {
         BoundedAppend(out, capacity, elevation.TokenIsElevated ? L" (elevated)" : L" (not elevated)");

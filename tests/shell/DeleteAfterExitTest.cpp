@@ -123,6 +123,59 @@ TEST(DeleteAfterExitRun, WaitsForTheProcessThenRemovesTheFileAndEmptyBrandFolder
     EXPECT_TRUE(FolderExists(programFiles));
 }
 
+// After the process it waited for has ended, the mode gives the file 500 ms
+// to be let go, and the first two folder levels a second attempt a second
+// later: here the file is held 250 ms past the process's end, the first
+// level empties 1 s after it and the second 2 s after it (each between the
+// level's two attempts).
+TEST(DeleteAfterExitRun, GivesTheFileTimeAndTheFoldersASecondAttempt)
+{
+    ScratchFolder scratch(L"after-exit-late");
+    std::wstring programFiles = scratch / L"Program Files";
+    std::wstring brand = programFiles + L"\\Zenqo";
+    std::wstring level1 = brand + L"\\Halvex";
+    std::wstring victim = level1 + L"\\setup-copy.exe";
+    std::wstring late1 = level1 + L"\\late.tmp";
+    std::wstring late2 = brand + L"\\late.tmp";
+    for (const std::wstring& file : {victim, late1, late2})
+        ASSERT_TRUE(WriteTextFile(file, "x"));
+    HANDLE held = CreateFileW(victim.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+    BackgroundProcess waitedFor;
+    ASSERT_TRUE(waitedFor.Start(Quote(TestBinFile(L"filelocker.exe")) + L" " + Quote(scratch / L"other.txt")
+                                + L" QxAfterExitLateReady 60"));
+    HANDLE inheritable = NULL;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), waitedFor.Handle(), GetCurrentProcess(), &inheritable,
+                                SYNCHRONIZE, TRUE, 0));
+    HANDLE run = StartDeleteAfterExit(std::to_wstring(reinterpret_cast<UINT_PTR>(inheritable)), victim, inheritable);
+    CloseHandle(inheritable);
+    ASSERT_TRUE(run != NULL);
+    // The mode is waiting for the process before it ends.
+    ASSERT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(run, 1000));
+
+    waitedFor.Kill();
+    DWORD ended = GetTickCount();
+    auto sleepUntil = [ended](DWORD afterEndMs) {
+        DWORD passed = GetTickCount() - ended;
+        if (passed < afterEndMs)
+            Sleep(afterEndMs - passed);
+    };
+    sleepUntil(250);
+    CloseHandle(held);
+    sleepUntil(1000);
+    EXPECT_TRUE(DeleteFileW(late1.c_str()));
+    sleepUntil(2000);
+    EXPECT_TRUE(DeleteFileW(late2.c_str()));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(run, 20000));
+    CloseHandle(run);
+
+    EXPECT_FALSE(PathExists(victim)) << "the file was still held when the mode deleted it";
+    EXPECT_FALSE(PathExists(level1)) << "the first level was not tried again";
+    EXPECT_FALSE(PathExists(brand)) << "the second level was not tried again";
+    EXPECT_TRUE(FolderExists(programFiles));
+}
+
 TEST(DeleteAfterExitRun, WithoutAHandleDeletesAtOnceAndKeepsFoldersThatHoldSomething)
 {
     ScratchFolder scratch(L"after-exit-nohandle");
