@@ -343,7 +343,7 @@ void LogRemovalFailure(RemovalKind kind, const wchar_t* what, DWORD error)
     RemovalKind written = kind;
     if (Writing())
         PlaceOfPath(ActionFailed, kind, what, subject, &written);
-    NoteLoggedFailure(kind, NULL, 0, what, subject, error);
+    NoteLoggedFailure(kind, written, NULL, 0, what, subject, error);
     if (!Writing())
         return;
     wchar_t detail[kDetailChars];
@@ -383,7 +383,7 @@ void LogRemovalKeyFailure(HKEY root, REGSAM view, const wchar_t* key, DWORD erro
     wchar_t subject[kLineChars] = L"";
     if (Writing())
         WriteKeyPlace(root, view, key, TRUE, subject, kLineChars);
-    NoteLoggedFailure(KindKey, root, view, key, subject, error);
+    NoteLoggedFailure(KindKey, KindKey, root, view, key, subject, error);
     if (!Writing())
         return;
     wchar_t detail[kDetailChars];

@@ -24,6 +24,7 @@ struct RuleCount {
 
 struct LoggedFailure {
     RemovalKind kind;
+    RemovalKind writtenKind;
     HKEY root;
     REGSAM view;
     DWORD error;
@@ -146,8 +147,8 @@ void ResetLogOutcome()
     ZeroMemory(&g_outcome, sizeof(g_outcome));
 }
 
-void NoteLoggedFailure(RemovalKind kind, HKEY root, REGSAM view, const wchar_t* what, const wchar_t* written,
-                       DWORD error)
+void NoteLoggedFailure(RemovalKind kind, RemovalKind writtenKind, HKEY root, REGSAM view, const wchar_t* what,
+                       const wchar_t* written, DWORD error)
 {
     if (g_outcome.failureCount >= kMaxFailures) {
         ++g_outcome.failuresNotKept;
@@ -155,6 +156,7 @@ void NoteLoggedFailure(RemovalKind kind, HKEY root, REGSAM view, const wchar_t* 
     }
     LoggedFailure& failure = g_outcome.failures[g_outcome.failureCount];
     failure.kind = kind;
+    failure.writtenKind = writtenKind;
     failure.root = root;
     failure.view = view & (KEY_WOW64_32KEY | KEY_WOW64_64KEY);
     failure.error = error;
@@ -268,7 +270,7 @@ void ComposeSummary(DWORD exitCode, SummaryLineWriter writeLine)
         wchar_t error[32];
         wsprintfW(error, L", error %lu", failure.error);
         BoundedCopy(line, kSummaryChars, L"# failed: ");
-        BoundedAppend(line, kSummaryChars, KindText(failure.kind));
+        BoundedAppend(line, kSummaryChars, KindText(failure.writtenKind));
         BoundedAppend(line, kSummaryChars, L" ");
         BoundedAppend(line, kSummaryChars, failure.written);
         BoundedAppend(line, kSummaryChars, error);

@@ -45,9 +45,10 @@ void ComposeLogHeader(const wchar_t* commandLine, wchar_t* out, int capacity);
 
 void ResetLogOutcome();
 // A failed act, kept until a later act settles it or the end of the run looks
-// it up; what as the caller gave it, written as the log wrote it (or NULL).
-void NoteLoggedFailure(RemovalKind kind, HKEY root, REGSAM view, const wchar_t* what, const wchar_t* written,
-                       DWORD error);
+// it up; kind and what as the caller gave them, writtenKind and written as
+// the log wrote them (written NULL when no file is written).
+void NoteLoggedFailure(RemovalKind kind, RemovalKind writtenKind, HKEY root, REGSAM view, const wchar_t* what,
+                       const wchar_t* written, DWORD error);
 // An act that settles an earlier failure of the same subject (removed, queued,
 // scheduled, kept).
 void NoteSettlingAct(RemovalAction action, RemovalKind kind, const wchar_t* what);
