@@ -135,9 +135,10 @@ const wchar_t* KindText(RemovalKind kind)
 
 void AppendCount(wchar_t* out, int capacity, const wchar_t* label, DWORD count)
 {
-    wchar_t text[64];
-    wsprintfW(text, L"%s %lu", label, count);
-    BoundedAppend(out, capacity, text);
+    wchar_t number[16];
+    wsprintfW(number, L" %lu", count);
+    BoundedAppend(out, capacity, label);
+    BoundedAppend(out, capacity, number);
 }
 
 } // namespace
