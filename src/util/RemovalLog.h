@@ -92,7 +92,9 @@ void LogRemovalEntry(RemovalAction action, RemovalKind kind, const wchar_t* fold
 // view. Written as the registry names it: "HKLM" and the path for a key at its
 // own place, "HKLM(32)" for the 32-bit view's own keys (below "Wow6432Node",
 // which is left out), "HKCU" for the current user's hive, "HKU\<hive>" for
-// the others; a value as "key" + "\" + "[name]".
+// the others, "HKCR\<name>" for a name right below the classes root (which
+// Windows merges from the machine's and the user's classes); a value as
+// "key" + "\" + "[name]".
 void LogRemovalKey(RemovalAction action, HKEY root, REGSAM view, const wchar_t* key, const wchar_t* rule = NULL);
 void LogRemovalKeyFailure(HKEY root, REGSAM view, const wchar_t* key, DWORD error);
 void LogRemovalValue(RemovalAction action, HKEY root, REGSAM view, const wchar_t* key, const wchar_t* valueName);

@@ -333,13 +333,14 @@ std::wstring ExplainListValue(const std::wstring& before, const std::wstring& no
     std::wstring oldText = StringOfState(before), newText = StringOfState(now);
     if (oldText.find(L';') == std::wstring::npos && newText.find(L';') == std::wstring::npos)
         return L"";
-    std::multiset<std::wstring> remaining;
+    // Matched by their keys, shown as they are written.
+    std::multimap<std::wstring, std::wstring> remaining;
     std::vector<std::wstring> newEntries = SplitText(newText, L';');
     for (size_t i = 0; i < newEntries.size(); ++i)
-        remaining.insert(PathEntryKey(newEntries[i]));
+        remaining.insert(std::make_pair(PathEntryKey(newEntries[i]), newEntries[i]));
     std::vector<std::wstring> oldEntries = SplitText(oldText, L';');
     for (size_t i = 0; i < oldEntries.size(); ++i) {
-        std::multiset<std::wstring>::iterator at = remaining.find(PathEntryKey(oldEntries[i]));
+        std::multimap<std::wstring, std::wstring>::iterator at = remaining.find(PathEntryKey(oldEntries[i]));
         if (at == remaining.end()) {
             *fault = L"lost its entry \"" + oldEntries[i] + L"\"";
             return L"";
@@ -347,17 +348,17 @@ std::wstring ExplainListValue(const std::wstring& before, const std::wstring& no
         remaining.erase(at);
     }
     std::wstring kept;
-    for (std::multiset<std::wstring>::const_iterator it = remaining.begin(); it != remaining.end(); ++it) {
-        if (it->empty())
+    for (std::multimap<std::wstring, std::wstring>::const_iterator it = remaining.begin(); it != remaining.end(); ++it) {
+        if (it->first.empty())
             continue;
         bool canary = false;
         for (size_t c = 0; c < canaries.pathEntries.size() && !canary; ++c)
-            canary = PathEntryKey(canaries.pathEntries[c]) == *it;
+            canary = PathEntryKey(canaries.pathEntries[c]) == it->first;
         if (!canary) {
-            *fault = L"still holds \"" + *it + L"\"";
+            *fault = L"still holds \"" + it->second + L"\"";
             return L"";
         }
-        kept += (kept.empty() ? L"" : L", ") + *it;
+        kept += (kept.empty() ? L"" : L", ") + it->second;
     }
     return L"holds the other vendor's entries " + kept + L", which stay";
 }

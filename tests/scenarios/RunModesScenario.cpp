@@ -104,8 +104,9 @@ TEST_F(CommandLines, QuestionMarkShowsTheUsageAndRemovesNothing)
     ASSERT_TRUE(usage != NULL);
     EXPECT_EQ(std::wstring(kDialogCaption), WindowText(usage));
     std::wstring text = ControlText(usage, 0xFFFF);
-    for (const wchar_t* part : {L"qxcliun.exe\t", L"v_meet", L"/quiet", L"0 removed", L"3010", L"1618", L"1603",
-                                L"/U", L"/R", L"/D handle file", L"/?", L"any \"/R...\" writes the entry",
+    for (const wchar_t* part : {L"qxcliun.exe: ", L"qxcliun.exe v_meet", L"qxcliun.exe /quiet: ", L"0 removed",
+                                L"3010", L"1618", L"1603", L"qxcliun.exe /U: ", L"qxcliun.exe /R: ",
+                                L"qxcliun.exe /D handle file: ", L"qxcliun.exe /?: ", L"any \"/R...\" writes the entry",
                                 L"QXCLIUN_LOG"})
         EXPECT_NE(std::wstring::npos, text.find(part)) << ToUtf8(part) << "\n" << ToUtf8(text);
     EXPECT_TRUE(FindUninstallerDialog(run.Pid(), MainPage) == NULL);
