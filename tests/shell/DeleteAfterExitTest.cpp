@@ -89,6 +89,21 @@ HANDLE StartDeleteAfterExit(const std::wstring& handleText, const std::wstring& 
     return info.hProcess;
 }
 
+// The same for path, with the handle of a helper process started here (it
+// holds heldFile) inherited, so that the mode waits for that process.
+HANDLE StartWaitingFor(BackgroundProcess* waitedFor, const std::wstring& heldFile, const std::wstring& path)
+{
+    if (!waitedFor->Start(Quote(TestBinFile(L"filelocker.exe")) + L" " + Quote(heldFile) + L" QxAfterExitReady 60"))
+        return NULL;
+    HANDLE inheritable = NULL;
+    if (!DuplicateHandle(GetCurrentProcess(), waitedFor->Handle(), GetCurrentProcess(), &inheritable, SYNCHRONIZE,
+                         TRUE, 0))
+        return NULL;
+    HANDLE run = StartDeleteAfterExit(std::to_wstring(reinterpret_cast<UINT_PTR>(inheritable)), path, inheritable);
+    CloseHandle(inheritable);
+    return run;
+}
+
 TEST(DeleteAfterExitRun, WaitsForTheProcessThenRemovesTheFileAndEmptyBrandFolders)
 {
     ScratchFolder scratch(L"after-exit");
@@ -98,13 +113,7 @@ TEST(DeleteAfterExitRun, WaitsForTheProcessThenRemovesTheFileAndEmptyBrandFolder
     ASSERT_TRUE(WriteTextFile(victim, "x"));
 
     BackgroundProcess waitedFor;
-    ASSERT_TRUE(waitedFor.Start(Quote(TestBinFile(L"filelocker.exe")) + L" " + Quote(scratch / L"held.txt")
-                                + L" QxAfterExitReady 60"));
-    HANDLE inheritable = NULL;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), waitedFor.Handle(), GetCurrentProcess(), &inheritable,
-                                SYNCHRONIZE, TRUE, 0));
-    HANDLE run = StartDeleteAfterExit(std::to_wstring(reinterpret_cast<UINT_PTR>(inheritable)), victim, inheritable);
-    CloseHandle(inheritable);
+    HANDLE run = StartWaitingFor(&waitedFor, scratch / L"held.txt", victim);
     ASSERT_TRUE(run != NULL);
 
     // While the process runs, the file stays.
@@ -143,13 +152,7 @@ TEST(DeleteAfterExitRun, GivesTheFileTimeAndTheFoldersASecondAttempt)
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
 
     BackgroundProcess waitedFor;
-    ASSERT_TRUE(waitedFor.Start(Quote(TestBinFile(L"filelocker.exe")) + L" " + Quote(scratch / L"other.txt")
-                                + L" QxAfterExitLateReady 60"));
-    HANDLE inheritable = NULL;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), waitedFor.Handle(), GetCurrentProcess(), &inheritable,
-                                SYNCHRONIZE, TRUE, 0));
-    HANDLE run = StartDeleteAfterExit(std::to_wstring(reinterpret_cast<UINT_PTR>(inheritable)), victim, inheritable);
-    CloseHandle(inheritable);
+    HANDLE run = StartWaitingFor(&waitedFor, scratch / L"other.txt", victim);
     ASSERT_TRUE(run != NULL);
     // The mode is waiting for the process before it ends.
     ASSERT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(run, 1000));
