@@ -12,7 +12,8 @@ namespace {
 enum Outcome {
     EndsQuietly,        // no window at all: "/R" and "/D"
     AsksFirst,          // the confirmation question of the normal and the checked run
-    StartsUnattended,   // straight to the main page, removal without a click
+    StartsUnattended,   // straight to the main page, removal without a click, then it waits for "Finish"
+    EndsByItself,       // the same, and it presses "Finish" itself ("/quiet")
     ShowsUsage,         // the usage box of "/?"
 };
 
@@ -34,7 +35,8 @@ const CommandLineCase kCommandLines[] = {
     {L"abc v_meet", StartsUnattended},
     {L"V_MEET", AsksFirst},
     {L"xv_smty", StartsUnattended},
-    {L"/Q v_ra", StartsUnattended},
+    {L"/Q v_ra", StartsUnattended},     // "/Q" is no "/quiet": it waits for "Finish"
+    {L"v_ra /quiet", EndsByItself},
     {L"v_smt /", StartsUnattended},
     {L"/d 1234 C:\\Program Files\\Zenqo\\Halvex\\qxcliun.exe", EndsQuietly},
     {L"/?", ShowsUsage},
@@ -64,8 +66,12 @@ Outcome Observe(UninstallerRun* run)
         return AsksFirst;
     }
     if (mainPage) {
-        if (run->WaitFinished(mainPage))
-            PressButton(mainPage, 1004);
+        WaitUntil([&]() { return ControlEnabled(mainPage, 1004) || !IsWindow(mainPage); }, 60000);
+        // An unattended run waits for "Finish": its page is still there a moment later.
+        Sleep(500);
+        if (!IsWindow(mainPage))
+            return EndsByItself;
+        PressButton(mainPage, 1004);
         return StartsUnattended;
     }
     return EndsQuietly;
