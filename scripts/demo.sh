@@ -5,6 +5,7 @@
 # unattended (v_meet) with the removal log on, the simulated restart, and the
 # comparison of four snapshots of the whole machine with the reason for every
 # leftover. On the way it shows every dialog and saves a screenshot of each:
+#   build/demo-usage.png     the usage box of "/?"
 #   build/demo-message.png   the confirmation question of an attended start
 #   build/demo-busy.png      the refusal while a meeting is in progress
 #   build/demo-cancel.png    the question after "Cancel" in the middle ("No" resumes)
@@ -79,6 +80,12 @@ for held in "$in_use" 'C:\Program Files (x86)\Zenqo\319\RaPanel.exe'; do
 done
 sleep 1
 
+echo "== \"/?\" shows the usage box and removes nothing"
+wine "$uninstaller" '/?' </dev/null >/dev/null 2>&1 &
+shot usage "$build/demo-usage.png"
+tool qxdriver.exe press usage 1
+sleep 1
+
 echo "== an attended start asks first (answered \"No\")"
 wine "$uninstaller" </dev/null >/dev/null 2>&1 &
 shot message "$build/demo-message.png"
@@ -143,5 +150,7 @@ for f in snapshot-before.txt snapshot-installed.txt snapshot-run.txt snapshot-re
   [ -f "$prefix/drive_c/qxtest/$f" ] && cp "$prefix/drive_c/qxtest/$f" "$build/demo-$f"
 done
 cat "$build/demo-comparison.txt"
+echo "== the removal log's header and summary"
+grep '^# ' "$build/demo-removal.log" || true
 echo "== kept for a reader: build/demo-comparison.txt, build/demo-removal.log, build/demo-snapshot-*.txt,"
 echo "   build/demo-inventory-*.txt and the screenshots build/demo-*.png"

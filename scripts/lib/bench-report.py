@@ -86,7 +86,8 @@ def read_run(out, s, r):
         return None
     kinds = {k: int(v) for k, v in re.findall(r"(folders|files|keys)-ms (\d+)", base_text)}
     stages, peak, actions = stage_timings(log)
-    windows = log.count("time window ran out")
+    # Action lines only: the summary at the log's end counts the rule again.
+    windows = sum(1 for line in log.splitlines() if not line.startswith("#") and "time window ran out" in line)
     check = read(os.path.join(out, f"check-scale{s}-run{r}.txt")).splitlines()
     wall_text = read(os.path.join(out, f"wall-scale{s}-run{r}.txt")).strip()
     work = sum(w - x for (w, c, x) in stages.values())

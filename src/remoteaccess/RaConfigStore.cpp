@@ -175,7 +175,7 @@ int DeleteRaSubkey(const char* name)
     else if (status == ERROR_ACCESS_DENIED)
         LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, L"holds subkeys");
     else
-        LogRemovalFailure(KindKey, path, status);
+        LogRemovalKeyFailure(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, status);
     return 1;
 }
 

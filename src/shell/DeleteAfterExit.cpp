@@ -87,6 +87,8 @@ int BrandFoldersAbove(const wchar_t* path, wchar_t folders[3][kDeleteAfterExitPa
 
 void DeleteAfterExit(const wchar_t* commandLine)
 {
+    // The mode's lines in the removal log.
+    SetRemovalLogStage(-3);
     long handleValue = 0;
     wchar_t path[kDeleteAfterExitPathChars];
     if (!ParseDeleteAfterExit(commandLine, &handleValue, path, kDeleteAfterExitPathChars))

@@ -6,9 +6,11 @@
 #include "shell/RunMode.h"
 #include "shell/UninstallEntry.h"
 #include "shell/UserGroup.h"
+#include "util/RemovalLog.h"
 #include "wizard/Dialogs.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
+#include "util/Owners.h"
 #include <new>
 
 int RunProgram(HINSTANCE instance, const wchar_t* commandLine)
@@ -20,21 +22,48 @@ int RunProgram(HINSTANCE instance, const wchar_t* commandLine)
     switch (ParseRunMode(commandLine)) {
     case RunRegisterEntry:
         RegisterUninstallEntry(instance);
-        break;
+        return 0;
     case RunChecked:
         RunCheckedUninstall();
-        break;
+        return 0;
     case RunDeleteAfterExit:
         DeleteAfterExit(commandLine);
-        break;
+        return 0;
+    case RunUsage:
+        ShowUsage();
+        return 0;
     case RunNormal:
     default:
         if (commandLine && HasProductPreselection(commandLine))
             g_bUnattended = TRUE;
-        RunUninstallUI();
-        break;
+        if (commandLine && HasDeploymentSwitch(commandLine)) {
+            g_bUnattended = TRUE;
+            g_bDeploymentMode = TRUE;
+            // The exit code needs the failures also when no log is written.
+            CountRemovalOutcomes();
+        }
+        return static_cast<int>(RunUninstallUI());
     }
-    return 0;
+}
+
+DWORD DeploymentExitCode(INT_PTR mainPageResult, DWORD standingFailures, BOOL restartNeeded)
+{
+    if (mainPageResult == kMainPageBusy)
+        return kExitBusy;
+    if (mainPageResult == IDCANCEL)
+        return kExitCancelled;
+    if (mainPageResult != IDOK || standingFailures)
+        return kExitStepFailed;
+    return restartNeeded ? kExitRestartNeeded : kExitRemoved;
+}
+
+void ShowUsage()
+{
+    wchar_t text[2048] = L"";
+    wchar_t caption[128] = L"";
+    LoadStringW(g_hInstance, IDS_USAGE, text, ArraySize(text));
+    LoadStringW(g_hInstance, IDS_CAPTION, caption, ArraySize(caption));
+    MessageBoxW(NULL, text, caption, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 BOOL RefusesCheckedRun(BOOL vistaOrLater, int userGroup, int recordedGroup)
@@ -63,7 +92,7 @@ void RunCheckedUninstall()
         RunCheckedUninstallFor(FALSE, GetUserGroup(), GetInstallerGroup());
 }
 
-void RunUninstallUI()
+DWORD RunUninstallUI()
 {
     if (!g_bUnattended) {
         CSureDlg question(kMessageConfirmUninstall);
@@ -71,13 +100,21 @@ void RunUninstallUI()
         INT_PTR answer = ShowMessageDialog(NULL);
         g_pSureDlg = NULL;
         if (answer != IDOK)
-            return;
+            return kExitRemoved;
     }
 
     CUnInstallDlg* dlg = new (std::nothrow) CUnInstallDlg;
     if (!dlg)
-        return;
+        return g_bDeploymentMode ? kExitStepFailed : kExitRemoved;
     INT_PTR result = ShowMainDialog();
+    if (result == IDOK && dlg->restartNeeded)
+        NoteRemovalRestartNeeded();
+    if (g_bDeploymentMode) {
+        // The restart is left to the deployment tool.
+        DWORD code = DeploymentExitCode(result, CountStandingRemovalFailures(), dlg->restartNeeded);
+        delete dlg;
+        return code;
+    }
     if (result == IDOK && dlg->restartNeeded) {
         CRestartDlg prompt;
         g_pRestartDlg = &prompt;
@@ -87,4 +124,5 @@ void RunUninstallUI()
             RestartComputer();
     }
     delete dlg;
+    return kExitRemoved;
 }

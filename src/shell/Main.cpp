@@ -11,14 +11,15 @@
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)
 {
     EnableRedirectionGuard();
-    OpenRemovalLog();
+    OpenRemovalLog(commandLine);
     LoadTraceLibrary();
-    RunProgram(instance, commandLine);
+    int exitCode = RunProgram(instance, commandLine);
     ReleaseProcessLookup();
     // The request service goes before the libraries it calls into.
     g_UrlMgr.Shutdown();
     UnbindWinInet();
     UnloadTraceLibrary();
-    CloseRemovalLog();
-    return 0;
+    // The summary closes the log with the exit code.
+    CloseRemovalLog(static_cast<DWORD>(exitCode));
+    return exitCode;
 }

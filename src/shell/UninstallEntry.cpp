@@ -106,12 +106,17 @@ void RegisterUninstallEntryWith(HKEY machineEntry, const UninstallEntryValues& v
 
 void RegisterUninstallEntry(HINSTANCE instance)
 {
+    RegisterUninstallEntryAs(instance, GetUserGroup());
+}
+
+void RegisterUninstallEntryAs(HINSTANCE instance, DWORD userGroup)
+{
     wchar_t programPath[kModuleChars];
     DWORD length = GetModuleFileNameW(NULL, programPath, kModuleChars);
     if (length == 0 || length >= static_cast<DWORD>(kModuleChars))
         return;
     UninstallEntryValues values;
-    if (!ComputeUninstallEntryValues(instance, programPath, GetUserGroup(), &values))
+    if (!ComputeUninstallEntryValues(instance, programPath, userGroup, &values))
         return;
     CRegKey machineEntry;
     if (CreateEntryKey(HKEY_LOCAL_MACHINE, Wow64ViewFlag(KEY_WOW64_32KEY), machineEntry.Receive()) != ERROR_SUCCESS)

@@ -6,6 +6,9 @@
 // then deleted), else for the current user unless a machine-wide entry with a
 // "DisplayName" exists.
 void RegisterUninstallEntry(HINSTANCE instance);
+// The same with the group of the user who writes it supplied: RegisterUninstallEntry
+// passes GetUserGroup (under Wine always 544, an administrator).
+void RegisterUninstallEntryAs(HINSTANCE instance, DWORD userGroup);
 
 // ---- the pieces, for the tests -----------------------------------------------
 

@@ -1,13 +1,19 @@
 #include "util/RemovalLog.h"
+#include "util/BoundedText.h"
+#include "util/Owners.h"
+#include "util/RemovalLogParts.h"
+#include "util/TextSet.h"
 
 namespace {
 
 const int kLogPathChars = 520;
 const int kBufferBytes = 16384;
 const int kLineChars = 2048;
+const int kDetailChars = 256;
 
 struct RemovalLogState {
     HANDLE file;
+    BOOL counting;      // the outcome is kept also without a file
     DWORD startTick;
     int stage;
     int used;
@@ -18,7 +24,20 @@ struct RemovalLogState {
     char buffer[kBufferBytes];
 };
 
-RemovalLogState g_log = {INVALID_HANDLE_VALUE, 0, 0, 0, 0, 0, 0, {0}};
+RemovalLogState g_log = {INVALID_HANDLE_VALUE, FALSE, 0, 0, 0, 0, 0, 0, {0}};
+
+// The "kept" lines written in this run: kind, what and rule.
+CTextSet g_keptLines(TextCaseAscii);
+
+BOOL Recording()
+{
+    return g_log.file != INVALID_HANDLE_VALUE || g_log.counting;
+}
+
+BOOL Writing()
+{
+    return g_log.file != INVALID_HANDLE_VALUE;
+}
 
 // User plus kernel time of this process, in 100-ns units.
 ULONGLONG ProcessCpuTime()
@@ -76,6 +95,7 @@ const char* ActionName(RemovalAction action)
     case ActionTimed: return "timed";
     case ActionRan: return "ran";
     case ActionRefused: return "refused";
+    case ActionBusy: return "busy";
     }
     return "?";
 }
@@ -97,6 +117,8 @@ const char* KindName(RemovalKind kind)
     case KindRequest: return "request";
     case KindStage: return "stage";
     case KindProgram: return "program";
+    case KindWindow: return "window";
+    case KindEvent: return "event";
     }
     return "?";
 }
@@ -182,27 +204,53 @@ void BeginLine(RemovalAction action, RemovalKind kind)
     PutText("\t");
 }
 
-void PutKeyPath(HKEY root, REGSAM view, const wchar_t* key)
+// A written line, "kept" ones once per entry and rule.
+void EmitLine(RemovalAction action, RemovalKind kind, const wchar_t* subject, const wchar_t* detail)
 {
-    if (root == HKEY_LOCAL_MACHINE)
-        PutText(view & KEY_WOW64_64KEY ? "HKLM(64)" : (view & KEY_WOW64_32KEY ? "HKLM(32)" : "HKLM"));
-    else if (root == HKEY_CURRENT_USER)
-        PutText("HKCU");
-    else if (root == HKEY_CLASSES_ROOT)
-        PutText("HKCR");
-    else if (root == HKEY_USERS)
-        PutText("HKU");
-    else
-        PutText("(key)");
-    if (key && *key) {
-        PutText("\\");
-        PutWide(key);
+    if (action == ActionKept) {
+        wchar_t key[kLineChars + kDetailChars];
+        int kindChars = MultiByteToWideChar(CP_UTF8, 0, KindName(kind), -1, key, 16);
+        if (kindChars > 0 && BoundedAppend(key, ArraySize(key), L"\t") && BoundedAppend(key, ArraySize(key), subject)
+            && BoundedAppend(key, ArraySize(key), L"\t") && BoundedAppend(key, ArraySize(key), detail)) {
+            BOOL member = FALSE;
+            if (g_keptLines.Contains(key, &member) && member) {
+                CountRepeatedKeptLine();
+                return;
+            }
+            g_keptLines.Add(key);
+        }
     }
+    CountLoggedLine(action, detail);
+    BeginLine(action, kind);
+    PutWide(subject);
+    EndLine(detail);
+}
+
+// A file or folder path as its folders list it; a file kind that names a
+// folder becomes a folder.
+void PlaceOfPath(RemovalAction action, RemovalKind kind, const wchar_t* what, wchar_t* subject,
+                 RemovalKind* written)
+{
+    *written = kind;
+    if ((kind != KindFile && kind != KindFolder) || !what) {
+        BoundedCopy(subject, kLineChars, what);
+        return;
+    }
+    BOOL isFolder = FALSE;
+    SpellLoggedPath(what, action != ActionRemoved, subject, kLineChars, &isFolder);
+    if (isFolder)
+        *written = KindFolder;
+}
+
+void WriteTextLine(const wchar_t* line)
+{
+    PutWide(line);
+    PutText("\r\n");
 }
 
 } // namespace
 
-void OpenRemovalLog()
+void OpenRemovalLog(const wchar_t* commandLine)
 {
     if (g_log.file != INVALID_HANDLE_VALUE)
         return;
@@ -211,14 +259,20 @@ void OpenRemovalLog()
     // Unset, empty, or longer than the buffer (never opened cut).
     if (length == 0 || length >= static_cast<DWORD>(kLogPathChars))
         return;
-    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              NULL);
+    BOOL created = FALSE;
+    HANDLE file = OpenOwnLogFile(path, &created);
     if (file == INVALID_HANDLE_VALUE)
         return;
     g_log.file = file;
     g_log.startTick = GetTickCount();
     g_log.stage = 0;
     g_log.used = 0;
+    ResetLogPlaces();
+    ResetLogOutcome();
+    g_keptLines.Clear();
+    wchar_t header[kLineChars];
+    ComposeLogHeader(commandLine, header, kLineChars);
+    WriteTextLine(header);
 }
 
 void FlushRemovalLog()
@@ -229,18 +283,38 @@ void FlushRemovalLog()
     g_log.used = 0;
 }
 
-void CloseRemovalLog()
+void CloseRemovalLog(DWORD exitCode)
 {
-    if (g_log.file == INVALID_HANDLE_VALUE)
-        return;
-    FlushRemovalLog();
-    CloseHandle(g_log.file);
-    g_log.file = INVALID_HANDLE_VALUE;
+    if (g_log.file != INVALID_HANDLE_VALUE) {
+        ComposeSummary(exitCode, WriteTextLine);
+        FlushRemovalLog();
+        CloseHandle(g_log.file);
+        g_log.file = INVALID_HANDLE_VALUE;
+    }
+    g_log.counting = FALSE;
+    ResetLogOutcome();
+    ResetLogPlaces();
+    g_keptLines.Clear();
 }
 
 BOOL IsRemovalLogOpen()
 {
-    return g_log.file != INVALID_HANDLE_VALUE;
+    return Recording();
+}
+
+void CountRemovalOutcomes()
+{
+    g_log.counting = TRUE;
+}
+
+DWORD CountStandingRemovalFailures()
+{
+    return CountStandingFailures();
+}
+
+void NoteRemovalRestartNeeded()
+{
+    NoteOutcomeRestartNeeded();
 }
 
 void SetRemovalLogStage(int stage)
@@ -250,59 +324,88 @@ void SetRemovalLogStage(int stage)
 
 void LogRemoval(RemovalAction action, RemovalKind kind, const wchar_t* what, const wchar_t* rule)
 {
-    if (g_log.file == INVALID_HANDLE_VALUE)
+    if (!Recording())
         return;
-    BeginLine(action, kind);
-    PutWide(what);
-    EndLine(rule);
+    NoteSettlingAct(action, kind, what);
+    if (!Writing())
+        return;
+    wchar_t subject[kLineChars];
+    RemovalKind written = kind;
+    PlaceOfPath(action, kind, what, subject, &written);
+    EmitLine(action, written, subject, rule);
 }
 
 void LogRemovalFailure(RemovalKind kind, const wchar_t* what, DWORD error)
 {
-    if (g_log.file == INVALID_HANDLE_VALUE)
+    if (!Recording())
         return;
-    BeginLine(ActionFailed, kind);
-    PutWide(what);
-    PutText("\terror ");
-    PutNumber(error);
-    PutText("\r\n");
+    wchar_t subject[kLineChars] = L"";
+    RemovalKind written = kind;
+    if (Writing())
+        PlaceOfPath(ActionFailed, kind, what, subject, &written);
+    NoteLoggedFailure(kind, written, NULL, 0, what, subject, error);
+    if (!Writing())
+        return;
+    wchar_t detail[kDetailChars];
+    wsprintfW(detail, L"error %lu", error);
+    EmitLine(ActionFailed, written, subject, detail);
 }
 
 void LogRemovalEntry(RemovalAction action, RemovalKind kind, const wchar_t* folder, const wchar_t* entry,
                      const wchar_t* rule)
 {
-    if (g_log.file == INVALID_HANDLE_VALUE)
+    if (!Recording())
         return;
-    BeginLine(action, kind);
-    PutWide(folder);
-    PutText("\\");
-    PutWide(entry);
-    EndLine(rule);
+    // A path that does not fit is written cut: it names the entry for a reader.
+    wchar_t joined[kLineChars];
+    BoundedCopy(joined, kLineChars, folder);
+    BoundedAppend(joined, kLineChars, L"\\");
+    BoundedAppend(joined, kLineChars, entry);
+    LogRemoval(action, kind, joined, rule);
 }
 
 void LogRemovalKey(RemovalAction action, HKEY root, REGSAM view, const wchar_t* key, const wchar_t* rule)
 {
-    if (g_log.file == INVALID_HANDLE_VALUE)
+    if (!Recording())
         return;
-    BeginLine(action, KindKey);
-    PutKeyPath(root, view, key);
-    EndLine(rule);
+    NoteSettlingAct(action, KindKey, key);
+    if (!Writing())
+        return;
+    wchar_t subject[kLineChars];
+    WriteKeyPlace(root, view, key, action != ActionRemoved, subject, kLineChars);
+    EmitLine(action, KindKey, subject, rule);
+}
+
+void LogRemovalKeyFailure(HKEY root, REGSAM view, const wchar_t* key, DWORD error)
+{
+    if (!Recording())
+        return;
+    wchar_t subject[kLineChars] = L"";
+    if (Writing())
+        WriteKeyPlace(root, view, key, TRUE, subject, kLineChars);
+    NoteLoggedFailure(KindKey, KindKey, root, view, key, subject, error);
+    if (!Writing())
+        return;
+    wchar_t detail[kDetailChars];
+    wsprintfW(detail, L"error %lu", error);
+    EmitLine(ActionFailed, KindKey, subject, detail);
 }
 
 void LogRemovalValue(RemovalAction action, HKEY root, REGSAM view, const wchar_t* key, const wchar_t* valueName)
 {
-    if (g_log.file == INVALID_HANDLE_VALUE)
+    if (!Writing())
         return;
-    BeginLine(action, KindValue);
-    PutKeyPath(root, view, key);
-    PutText("\\[");
-    PutWide(valueName);
-    PutText("]\r\n");
+    wchar_t subject[kLineChars];
+    WriteKeyPlace(root, view, key, TRUE, subject, kLineChars);
+    BoundedAppend(subject, kLineChars, L"\\[");
+    BoundedAppend(subject, kLineChars, valueName);
+    BoundedAppend(subject, kLineChars, L"]");
+    EmitLine(action, KindValue, subject, NULL);
 }
 
 void LogRemovalRequest(const char* url, DWORD status)
 {
-    if (g_log.file == INVALID_HANDLE_VALUE)
+    if (!Writing())
         return;
     BeginLine(ActionSent, KindRequest);
     if (url) {

@@ -6,8 +6,18 @@
 // A line is UTF-8, tab-separated:
 //   stage <TAB> milliseconds since start <TAB> action <TAB> kind <TAB> what [<TAB> detail]
 // where detail is the rule that kept it ("kept") or the error code ("failed").
-// Nothing secret is ever passed here: URLs go through LogRemovalRequest, which
-// drops the query.
+// A run's lines are framed by a header line and summary lines, which start
+// with "# " and hold no tab. Nothing secret is ever passed here: URLs go
+// through LogRemovalRequest, which drops the query.
+//
+// The log's own rules, which every caller gets:
+// - a key or value is written with its root and view as the registry names it
+//   (see LogRemovalKey), whatever handle the caller holds;
+// - a file or folder path is written in the spelling that its folders list, and
+//   a path that names a folder is written as a folder;
+// - a "kept" line is written once per entry and rule;
+// - the file is one that the log made itself: a new file, or one that starts
+//   with a log's header, reached through no link (else there is no log).
 #include <windows.h>
 
 enum RemovalAction {
@@ -20,6 +30,7 @@ enum RemovalAction {
     ActionTimed,           // the timing of a stage
     ActionRan,             // a program was started or a component's unregistration called
     ActionRefused,         // not run: it failed the trust check; detail says why
+    ActionBusy,            // the removal did not start: this sign of a busy program; detail names its owner
 };
 
 // What a line concerns.
@@ -38,29 +49,54 @@ enum RemovalKind {
     KindRequest,
     KindStage,
     KindProgram,
+    KindWindow,            // a top-level window, by its title or class
+    KindEvent,             // a named kernel event
 };
 
-// Opens the log when "QXCLIUN_LOG" names a file; the start time counts from here.
-void OpenRemovalLog();
-// Writes what is buffered and closes the file.
-void CloseRemovalLog();
+// Opens the log when "QXCLIUN_LOG" names a file that the log may write (see
+// above) and writes the run's header with commandLine; the start time counts
+// from here.
+void OpenRemovalLog(const wchar_t* commandLine = NULL);
+// Writes the summary (what went, was queued, kept by each rule, what failed,
+// whether a restart is needed, exitCode), writes what is buffered and closes
+// the file.
+void CloseRemovalLog(DWORD exitCode = 0);
 // Writes what is buffered (at the end of each stage, so that a restart loses nothing).
 void FlushRemovalLog();
+// TRUE when the run's actions are recorded: into the file, or only counted
+// (CountRemovalOutcomes) for the deployment mode's exit code.
 BOOL IsRemovalLogOpen();
+
+// Records the failures of the run also without a file, for the exit code.
+void CountRemovalOutcomes();
+// The failures that still stand: a failed act (not one on something that was
+// not there) whose subject was not removed, queued, scheduled or kept by a
+// later act, and that is still there now (files, folders, keys, products and
+// services are looked up; anything else stands). Lines are not written here.
+DWORD CountStandingRemovalFailures();
+// The run ends needing a restart; said in the summary.
+void NoteRemovalRestartNeeded();
 
 // The stage that the following lines belong to.
 void SetRemovalLogStage(int stage);
 
-// One line. what may be NULL (an empty field); rule is used with ActionKept.
+// One line. what may be NULL (an empty field); rule is used with ActionKept,
+// ActionRefused and ActionBusy.
 void LogRemoval(RemovalAction action, RemovalKind kind, const wchar_t* what, const wchar_t* rule = NULL);
 void LogRemovalFailure(RemovalKind kind, const wchar_t* what, DWORD error);
 // A line whose subject is a folder and one of its entries ("folder\entry"),
 // joined only when the log is open.
 void LogRemovalEntry(RemovalAction action, RemovalKind kind, const wchar_t* folder, const wchar_t* entry,
                      const wchar_t* rule);
-// A registry key or value: the root's name is written before the path
-// (value: "key" + "\" + "[name]").
+// A registry key or value, below root (a predefined root or any open key) in
+// view. Written as the registry names it: "HKLM" and the path for a key at its
+// own place, "HKLM(32)" for the 32-bit view's own keys (below "Wow6432Node",
+// which is left out), "HKCU" for the current user's hive, "HKU\<hive>" for
+// the others, "HKCR\<name>" for a name right below the classes root (which
+// Windows merges from the machine's and the user's classes); a value as
+// "key" + "\" + "[name]".
 void LogRemovalKey(RemovalAction action, HKEY root, REGSAM view, const wchar_t* key, const wchar_t* rule = NULL);
+void LogRemovalKeyFailure(HKEY root, REGSAM view, const wchar_t* key, DWORD error);
 void LogRemovalValue(RemovalAction action, HKEY root, REGSAM view, const wchar_t* key, const wchar_t* valueName);
 // A request: the address without its query (it carries the host's credentials).
 void LogRemovalRequest(const char* url, DWORD status);
@@ -69,8 +105,8 @@ void LogRemovalRequest(const char* url, DWORD status);
 // stage, EndStageTiming at its end writes one "timed stage" line with the
 // stage's wall and CPU milliseconds, the milliseconds it spent in waits that
 // the removal prescribes (NotePrescribedWait), and the process's peak memory.
-// Stage -1 is the installer pass before the sequence, stage -2 the detection
-// when the main dialog opens.
+// Stage -1 is the Uninstall command (the busy check, the installer pass),
+// stage -2 the detection when the main dialog opens, -3 the "/D" mode.
 void BeginStageTiming(int stage);
 void EndStageTiming();
 void NotePrescribedWait(DWORD milliseconds);

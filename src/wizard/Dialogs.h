@@ -38,6 +38,10 @@ public:
     HWND hwnd;
 };
 
+// The result of dialog 102 when the deployment mode ends it because a part of
+// the suite is busy (IDOK is "Finish", IDCANCEL a confirmed "Cancel").
+const INT_PTR kMainPageBusy = 3;
+
 extern CSureDlg* g_pSureDlg;
 extern CRestartDlg* g_pRestartDlg;
 extern WNDPROC g_pfnProgressBarOrigProc;

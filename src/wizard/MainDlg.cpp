@@ -34,8 +34,13 @@ INT_PTR CALLBACK MainDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
         }
         break;
     case WM_TIMER:
-        if (g_pUnInstallDlg)
-            g_pUnInstallDlg->OnTimer(wParam);
+        if (!g_pUnInstallDlg)
+            break;
+        g_pUnInstallDlg->OnTimer(wParam);
+        // In the deployment mode the program presses "Finish" once the finish
+        // check has enabled it.
+        if (g_bDeploymentMode && wParam == kFinishTimerId && g_pUnInstallDlg->finished)
+            PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_FINISH, BN_CLICKED), 0);
         break;
     }
     return FALSE;

@@ -96,6 +96,12 @@ void CSureDlg::OnInitDialog()
     needTopmost = IsPreWin2000();
     if (needTopmost)
         SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+
+    // In the deployment mode a message is shown and answered by the program:
+    // nothing waits for a person. The questions (modes 0 and 1) come only
+    // from a person's own start or "Cancel".
+    if (g_bDeploymentMode && mode != kMessageConfirmUninstall && mode != kMessageConfirmExit)
+        PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_MESSAGE_YES, BN_CLICKED), 0);
 }
 
 INT_PTR CALLBACK SureDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)

@@ -1,4 +1,5 @@
 #include "wizard/UnInstallDlg.h"
+#include "shell/ProgramState.h"
 #include "util/RemovalLog.h"
 #include "wizard/BusyGuards.h"
 #include "wizard/Dialogs.h"
@@ -12,14 +13,19 @@ void CUnInstallDlg::OnUninstall()
     // snapshot after stage 2 would lose the records that stages 4 and 5 need.
     if (started)
         return;
-    int busyMode = FindMeetingApplicationBusyMode();
-    if (busyMode == kNotBusy)
-        busyMode = FindRemoteAccessBusyMode();
-    if (busyMode != kNotBusy) {
-        CSureDlg message(busyMode);
+    // The busy check belongs to the command's stage in the removal log.
+    SetRemovalLogStage(-1);
+    BusySign sign;
+    if (FindBusySign(&sign)) {
+        LogBusySign(sign);
+        CSureDlg message(sign.mode);
+        ReleaseBusySign(&sign);
         g_pSureDlg = &message;
         ShowMessageDialog(hwnd);
         g_pSureDlg = NULL;
+        // A person may try again later; a deployment tool gets the busy exit code now.
+        if (g_bDeploymentMode)
+            EndDialog(hwnd, kMainPageBusy);
         return;
     }
     StartRemoval();

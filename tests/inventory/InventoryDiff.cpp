@@ -55,6 +55,61 @@ std::wstring Place(const std::wstring& identity)
     return text;
 }
 
+// A registry path of the snapshots in the removal log's notation, in its own
+// case: the current user's hive as "HKCU", the 32-bit view's own keys (below
+// a "Wow6432Node") as "HKLM(32)\..." without the node.
+std::wstring RegistryNotation(const std::wstring& path)
+{
+    std::wstring text = path;
+    std::wstring userHive = CurrentUserHive();
+    if (Upper(text.substr(0, userHive.size())) == Upper(userHive)
+        && (text.size() == userHive.size() || text[userHive.size()] == L'\\'))
+        text = L"HKCU" + text.substr(userHive.size());
+    std::wstring upper = Upper(text);
+    for (size_t at = upper.find(L"\\WOW6432NODE"); at != std::wstring::npos; at = upper.find(L"\\WOW6432NODE", at + 1)) {
+        if (at + 12 != upper.size() && upper[at + 12] != L'\\')
+            continue;
+        size_t root = text.find(L'\\');
+        text.erase(at, 12);
+        text.insert(root == std::wstring::npos ? text.size() : root, L"(32)");
+        break;
+    }
+    return text;
+}
+
+// What an identity names, as the removal log writes it: "C:\...", a key's
+// path, a value as "key\[name]", anything else as "kind name".
+std::wstring ShownPath(const std::wstring& identity)
+{
+    size_t bar = identity.find(L'|');
+    if (bar == std::wstring::npos)
+        return identity;
+    std::wstring kind = identity.substr(0, bar);
+    std::wstring rest = identity.substr(bar + 1);
+    if (kind == L"file" || kind == L"dir")
+        return rest;
+    if (kind == L"key")
+        return RegistryNotation(rest);
+    if (kind == L"value") {
+        size_t last = rest.rfind(L'|');
+        if (last != std::wstring::npos)
+            return RegistryNotation(rest.substr(0, last)) + L"\\[" + rest.substr(last + 1) + L"]";
+    }
+    return kind + L" " + rest;
+}
+
+// An identity for a reader: its kind in the log's words and its path.
+std::wstring Shown(const std::wstring& identity)
+{
+    size_t bar = identity.find(L'|');
+    std::wstring kind = bar == std::wstring::npos ? L"" : identity.substr(0, bar);
+    if (kind == L"file" || kind == L"key" || kind == L"value")
+        return kind + L" " + ShownPath(identity);
+    if (kind == L"dir")
+        return L"folder " + ShownPath(identity);
+    return ShownPath(identity);
+}
+
 // A path as a 32-bit program names it (a rig list entry, "HKLM\key (32-bit
 // view)", or a log path, "HKLM(32)\key") as a place.
 std::wstring PlaceOfListed(const std::wstring& listed)
@@ -280,13 +335,14 @@ std::wstring ExplainListValue(const std::wstring& before, const std::wstring& no
     std::wstring oldText = StringOfState(before), newText = StringOfState(now);
     if (oldText.find(L';') == std::wstring::npos && newText.find(L';') == std::wstring::npos)
         return L"";
-    std::multiset<std::wstring> remaining;
+    // Matched by their keys, shown as they are written.
+    std::multimap<std::wstring, std::wstring> remaining;
     std::vector<std::wstring> newEntries = SplitText(newText, L';');
     for (size_t i = 0; i < newEntries.size(); ++i)
-        remaining.insert(PathEntryKey(newEntries[i]));
+        remaining.insert(std::make_pair(PathEntryKey(newEntries[i]), newEntries[i]));
     std::vector<std::wstring> oldEntries = SplitText(oldText, L';');
     for (size_t i = 0; i < oldEntries.size(); ++i) {
-        std::multiset<std::wstring>::iterator at = remaining.find(PathEntryKey(oldEntries[i]));
+        std::multimap<std::wstring, std::wstring>::iterator at = remaining.find(PathEntryKey(oldEntries[i]));
         if (at == remaining.end()) {
             *fault = L"lost its entry \"" + oldEntries[i] + L"\"";
             return L"";
@@ -294,17 +350,17 @@ std::wstring ExplainListValue(const std::wstring& before, const std::wstring& no
         remaining.erase(at);
     }
     std::wstring kept;
-    for (std::multiset<std::wstring>::const_iterator it = remaining.begin(); it != remaining.end(); ++it) {
-        if (it->empty())
+    for (std::multimap<std::wstring, std::wstring>::const_iterator it = remaining.begin(); it != remaining.end(); ++it) {
+        if (it->first.empty())
             continue;
         bool canary = false;
         for (size_t c = 0; c < canaries.pathEntries.size() && !canary; ++c)
-            canary = PathEntryKey(canaries.pathEntries[c]) == *it;
+            canary = PathEntryKey(canaries.pathEntries[c]) == it->first;
         if (!canary) {
-            *fault = L"still holds \"" + *it + L"\"";
+            *fault = L"still holds \"" + it->second + L"\"";
             return L"";
         }
-        kept += (kept.empty() ? L"" : L", ") + *it;
+        kept += (kept.empty() ? L"" : L", ") + it->second;
     }
     return L"holds the other vendor's entries " + kept + L", which stay";
 }
@@ -331,8 +387,8 @@ struct LogFact {
     std::wstring detail;
 };
 
-// place -> the last thing the log said of it.
-std::map<std::wstring, LogFact> ReadLog(const std::string& log)
+// place -> the last thing the log said of it. shown gets the log's own text of each place.
+std::map<std::wstring, LogFact> ReadLog(const std::string& log, std::map<std::wstring, std::wstring>* shown)
 {
     std::map<std::wstring, LogFact> facts;
     std::vector<std::wstring> lines = SplitText(Wide(log), L'\n');
@@ -350,6 +406,8 @@ std::map<std::wstring, LogFact> ReadLog(const std::string& log)
         if (kind == L"printer" || kind == L"port" || kind == L"service" || kind == L"product")
             place = Upper(kind) + L"|" + place;
         facts[place] = fact;
+        if (!shown->count(place))
+            (*shown)[place] = fields[4];
     }
     return facts;
 }
@@ -367,6 +425,13 @@ std::wstring SaidOf(const std::map<std::wstring, LogFact>& facts, const std::wst
     if (fact == facts.end())
         return L"the log says nothing of it";
     return L"the log says: " + fact->second.action + (fact->second.detail.empty() ? L"" : L", " + fact->second.detail);
+}
+
+// A place as a reader sees it, its matching form when nothing shows it.
+std::wstring ShownOf(const std::map<std::wstring, std::wstring>& shown, const std::wstring& place)
+{
+    std::map<std::wstring, std::wstring>::const_iterator found = shown.find(place);
+    return found == shown.end() ? place : found->second;
 }
 
 } // namespace
@@ -389,7 +454,14 @@ Comparison CompareSnapshots(const Snapshot& before, const Snapshot& installed, c
                 canaries.hosts.insert(canaries.places[c]);
         }
     }
-    std::map<std::wstring, LogFact> facts = ReadLog(removalLog);
+    // Each place as a reader sees it: from the snapshots, then from the log.
+    std::map<std::wstring, std::wstring> shown;
+    const Snapshot* snapshots[] = {&before, &installed, &afterRun, &afterRestart};
+    for (int i = 0; i < 4; ++i) {
+        for (Snapshot::const_iterator it = snapshots[i]->begin(); it != snapshots[i]->end(); ++it)
+            shown.insert(std::make_pair(Place(it->first), ShownPath(it->first)));
+    }
+    std::map<std::wstring, LogFact> facts = ReadLog(removalLog, &shown);
 
     // Places that stay on purpose after the restart: canaries and what the log kept.
     std::vector<std::wstring> keptPlaces = canaries.places;
@@ -420,7 +492,7 @@ Comparison CompareSnapshots(const Snapshot& before, const Snapshot& installed, c
             // The machine as it was: nothing of it may change.
             if (now != it->second) {
                 result.changedOutside.push_back(id);
-                outsideText += L"  " + id + L"\n      was " + it->second + L", now " + now + L"\n";
+                outsideText += L"  " + Shown(id) + L"\n      was " + it->second + L", now " + now + L"\n";
             }
             continue;
         }
@@ -429,7 +501,7 @@ Comparison CompareSnapshots(const Snapshot& before, const Snapshot& installed, c
             canaryEntries.push_back(place);
             if (now != it->second) {
                 result.changedCanaries.push_back(id);
-                canaryText += L"  " + id + L"\n      was " + it->second + L", now " + now + L"\n";
+                canaryText += L"  " + Shown(id) + L"\n      was " + it->second + L", now " + now + L"\n";
             }
             continue;
         }
@@ -445,7 +517,7 @@ Comparison CompareSnapshots(const Snapshot& before, const Snapshot& installed, c
         }
         if (goneAfterRestart) {
             ++result.removedAtRestart;
-            restartText += L"  " + id + L"  [" + SaidOf(facts, place) + L"]\n";
+            restartText += L"  " + Shown(id) + L"  [" + SaidOf(facts, place) + L"]\n";
             continue;
         }
         // Left: a place that a rule kept, or that holds a kept one, is explained.
@@ -458,14 +530,14 @@ Comparison CompareSnapshots(const Snapshot& before, const Snapshot& installed, c
             why = L"a folder of Windows itself, which stays";
         for (size_t k = 0; k < keptPlaces.size() && why.empty() && fault.empty(); ++k) {
             if (IsAtOrBelow(keptPlaces[k], place) && keptPlaces[k] != place)
-                why = L"holds " + keptPlaces[k] + L", which stays";
+                why = L"holds " + ShownOf(shown, keptPlaces[k]) + L", which stays";
         }
         if (why.empty()) {
             result.unexplained.push_back(id);
-            leftText += L"  UNEXPLAINED  " + id + L" (" + (fault.empty() ? SaidOf(facts, place) : fault) + L")\n";
+            leftText += L"  UNEXPLAINED  " + Shown(id) + L" (" + (fault.empty() ? SaidOf(facts, place) : fault) + L")\n";
         } else {
             result.kept.push_back(id + L"  [" + why + L"]");
-            leftText += L"  kept         " + id + L"  [" + why + L"]\n";
+            leftText += L"  kept         " + Shown(id) + L"  [" + why + L"]\n";
         }
     }
     // A place that holds a canary entry which is not itself listed (a product's
@@ -481,12 +553,12 @@ Comparison CompareSnapshots(const Snapshot& before, const Snapshot& installed, c
             ++u;
             continue;
         }
-        std::wstring line = L"  UNEXPLAINED  " + result.unexplained[u] + L" (";
+        std::wstring line = L"  UNEXPLAINED  " + Shown(result.unexplained[u]) + L" (";
         size_t at = leftText.find(line);
         size_t end = leftText.find(L'\n', at);
-        std::wstring kept = result.unexplained[u] + L"  [holds " + holder + L", which stays]";
-        leftText.replace(at, end - at, L"  kept         " + kept);
-        result.kept.push_back(kept);
+        std::wstring why = L"  [holds " + ShownOf(shown, holder) + L", which stays]";
+        leftText.replace(at, end - at, L"  kept         " + Shown(result.unexplained[u]) + why);
+        result.kept.push_back(result.unexplained[u] + why);
         result.unexplained.erase(result.unexplained.begin() + u);
     }
     // Entries of the machine that the installation did not have and the run
@@ -497,11 +569,11 @@ Comparison CompareSnapshots(const Snapshot& before, const Snapshot& installed, c
             size_t slash = place.rfind(L'\\');
             if (slash != std::wstring::npos && suiteHolders.count(place.substr(0, slash))) {
                 result.unexplained.push_back(it->first);
-                leftText += L"  UNEXPLAINED  " + it->first + L" (written during the run, " + SaidOf(facts, place) + L")\n";
+                leftText += L"  UNEXPLAINED  " + Shown(it->first) + L" (written during the run, " + SaidOf(facts, place) + L")\n";
                 continue;
             }
             result.changedOutside.push_back(it->first);
-            outsideText += L"  " + it->first + L"\n      appeared: " + it->second + L"\n";
+            outsideText += L"  " + Shown(it->first) + L"\n      appeared: " + it->second + L"\n";
         }
     }
 

@@ -2,6 +2,7 @@
 // canary and as the rest of the machine, and which leftovers it explains.
 #include <gtest/gtest.h>
 #include "InventoryDiff.h"
+#include "TestSupport.h"
 
 using inventory::Comparison;
 using inventory::CompareSnapshots;
@@ -201,6 +202,31 @@ TEST(InventoryDiff, AFileTheRunWritesIntoTheSuitesFolderIsALeftover)
     ASSERT_EQ(1u, c.unexplained.size());
     EXPECT_EQ(L"file|C:\\Program Files (x86)\\Zenqo\\status.log", c.unexplained[0]);
     EXPECT_TRUE(c.changedOutside.empty());
+}
+
+// The report names every place as the removal log does (the kind in the log's
+// words, keys with their root and view, values as "key\[name]") and in the
+// case the machine has it.
+TEST(InventoryDiff, TheReportNamesPlacesAsTheLogDoesInTheirOwnCase)
+{
+    Machine m;
+    const std::wstring user = inventory::CurrentUserHive();
+    m.canaries = {L"HKLM\\Software\\QxOther\\Keep (32-bit view)"};
+    m.Added(L"key|HKLM\\Software\\Wow6432Node\\QxOther", true, true);
+    m.Added(L"key|HKLM\\Software\\Wow6432Node\\QxOther\\Keep", true, true);
+    m.Added(L"value|" + user + L"\\Software\\Zenqo|Tray", true, true);
+    m.Added(L"dir|C:\\Program Files (x86)\\Zenqo\\Connect", true, true);
+    m.log = "6\t1\tkept\tvalue\tHKCU\\Software\\Zenqo\\[Tray]\tkept for the test\r\n"
+            "3\t2\tkept\tfolder\tC:\\Program Files (x86)\\Zenqo\\Connect\tCONNECT\r\n";
+    Comparison c = m.Compare();
+    EXPECT_TRUE(c.unexplained.empty()) << qxtest::ToUtf8(c.report);
+    for (const wchar_t* line : {
+             L"  kept         key HKLM(32)\\Software\\QxOther  [holds HKLM(32)\\Software\\QxOther\\Keep, which stays]\n",
+             L"  kept         value HKCU\\Software\\Zenqo\\[Tray]  [kept: kept for the test]\n",
+             L"  kept         folder C:\\Program Files (x86)\\Zenqo\\Connect  [kept: CONNECT]\n"})
+        EXPECT_NE(std::wstring::npos, c.report.find(line)) << qxtest::ToUtf8(line) << qxtest::ToUtf8(c.report);
+    EXPECT_EQ(std::wstring::npos, c.report.find(L"Wow6432Node"));
+    EXPECT_EQ(std::wstring::npos, c.report.find(L"QXOTHER"));
 }
 
 TEST(InventoryDiff, AnyChangeToTheMachineAsItWasIsReported)

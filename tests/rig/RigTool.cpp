@@ -43,15 +43,26 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"inventory") {
         std::vector<rig::Trace> traces = rig::Inventory();
-        int present = 0;
+        unsigned suite = 0, present = 0, canaries = 0, canariesGone = 0;
         for (size_t i = 0; i < traces.size(); ++i) {
             const rig::Trace& t = traces[i];
-            present += t.present && !t.canary;
+            if (t.canary) {
+                ++canaries;
+                canariesGone += !t.present;
+            } else {
+                ++suite;
+                present += t.present;
+            }
             PrintLine(std::wstring(t.present ? L"  present  " : L"  gone     ") + (t.canary ? L"canary  " : L"trace   ")
                       + t.part + L": " + t.what);
         }
-        wchar_t summary[64];
-        swprintf(summary, 64, L"%d of %u suite traces present", present, (unsigned)traces.size());
+        // The suite's traces and the canaries beside them, counted apart.
+        wchar_t summary[128];
+        if (canariesGone)
+            swprintf(summary, 128, L"%u of %u suite traces present (%u canaries, %u of them gone)", present, suite,
+                     canaries, canariesGone);
+        else
+            swprintf(summary, 128, L"%u of %u suite traces present (%u canaries)", present, suite, canaries);
         PrintLine(summary);
         return 0;
     }

@@ -116,6 +116,29 @@ void ExpectClean(const inventory::Comparison& comparison)
     EXPECT_GT(comparison.canaries, 0u);
 }
 
+// The removal log's summary against the comparison: no failure where nothing
+// is left unexplained, a restart needed where the restart removed something,
+// and every rule that the comparison cites for a leftover counted.
+void ExpectTheSummaryMatches(const inventory::Comparison& comparison, const std::string& log)
+{
+    std::wstring text = FromUtf8(log);
+    size_t at = text.rfind(L"# summary: ");
+    ASSERT_NE(std::wstring::npos, at) << "the log has no summary";
+    std::wstring summary = text.substr(at, text.find(L'\r', at) - at);
+    EXPECT_NE(std::wstring::npos, summary.find(comparison.unexplained.empty() ? L", failed 0," : L", failed "))
+        << Narrow(summary);
+    EXPECT_NE(std::wstring::npos, summary.find(comparison.removedAtRestart ? L"restart needed: yes" : L"restart needed: no"))
+        << Narrow(summary);
+    EXPECT_NE(std::wstring::npos, summary.find(L", exit code 0")) << Narrow(summary);
+    for (const std::wstring& kept : comparison.kept) {
+        size_t rule = kept.find(L"  [kept: ");
+        if (rule == std::wstring::npos)
+            continue;
+        std::wstring name = kept.substr(rule + 9, kept.size() - rule - 10);
+        EXPECT_NE(std::wstring::npos, text.find(L": " + name + L"\r\n", at)) << "the summary does not count " << Narrow(name);
+    }
+}
+
 // The agent's and the meeting client's files, held open by running programs
 // of the suite, so that the run must leave them for the restart.
 std::vector<std::wstring> HeldFiles()
@@ -278,6 +301,7 @@ TEST_P(UnattendedAcceptance, LeavesNothingButWhatARuleKeepsAndTouchesNothingElse
         });
     }
     ExpectClean(comparison);
+    ExpectTheSummaryMatches(comparison, log.Text());
     EXPECT_GT(comparison.removedByRun, 0u);
 
     if (param.secondRun) {

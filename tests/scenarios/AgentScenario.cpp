@@ -211,7 +211,7 @@ TEST_F(AgentScenario, WithoutTheServiceNothingIsSentAndTheSettingsStay)
     EXPECT_TRUE(settingsAfterStageZero);
     // The removal log says why they stay.
     std::string log = RemovalLog();
-    EXPECT_NE(std::string::npos, log.find("\tkept\tkey\tHKLM(32)\\SOFTWARE\\Zenqo\\Config\\RA\\General"
+    EXPECT_NE(std::string::npos, log.find("\tkept\tkey\tHKLM(32)\\Software\\Zenqo\\Config\\RA\\General"
                                           "\tagent service not installed\r\n")) << log;
     // Neither agent process was found: the shutdown still gave them 5 s.
     EXPECT_GE(stageZeroMs, 5000u);
@@ -274,10 +274,10 @@ TEST_F(AgentScenario, TheFirstFormCarriesTheSiteAndTheHostPartByPart)
     std::string log = RemovalLog();
     for (const char* line : {"\tsent\trequest\thttp://127.0.0.95/127/r.php\tstatus 0\r\n",
                              "\tremoved\tservice\tqxnthost\r\n",
-                             "\tremoved\tkey\tHKLM\\SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Network\\qxnthost\r\n",
-                             "\tremoved\tkey\tHKLM(32)\\SOFTWARE\\Zenqo\\Config\\RA\\test\r\n",
-                             "\tremoved\tkey\tHKLM(32)\\SOFTWARE\\Zenqo\\Config\\RA\\General\r\n",
-                             "\tremoved\tkey\tHKLM(32)\\SOFTWARE\\Zenqo\\Config\\RA\\Applications\r\n"})
+                             "\tremoved\tkey\tHKLM\\System\\CurrentControlSet\\Control\\SafeBoot\\Network\\qxnthost\r\n",
+                             "\tremoved\tkey\tHKLM(32)\\Software\\Zenqo\\Config\\RA\\test\r\n",
+                             "\tremoved\tkey\tHKLM(32)\\Software\\Zenqo\\Config\\RA\\General\r\n",
+                             "\tremoved\tkey\tHKLM(32)\\Software\\Zenqo\\Config\\RA\\Applications\r\n"})
         EXPECT_NE(std::string::npos, log.find(line)) << line << log;
     EXPECT_EQ(std::string::npos, log.find("AT=UR")) << log;
 

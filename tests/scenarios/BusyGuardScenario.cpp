@@ -9,6 +9,8 @@
 
 using namespace qxtest;
 using scenario::ProgressWatch;
+using scenario::Busy;
+using scenario::BusyProgram;
 using scenario::UninstallerRun;
 
 namespace {
@@ -24,13 +26,6 @@ const wchar_t kRemoteText[] = L"You cannot uninstall Roamlink, because you are c
 const wchar_t kRoamlinkSetupText[] = L"You cannot uninstall Roamlink because the Roamlink Setup Wizard is currently running. Please try again after setup is complete.";
 const wchar_t kRemoteAccessSetupText[] = L"You cannot uninstall Remote Access because the Remote Access Setup Wizard is currently running. Please try again after setup is complete.";
 
-// One busy program: a window with a class and a title ("-" for none), or a held event.
-struct Busy {
-    const wchar_t* kind;    // "window" or "event"
-    const wchar_t* first;   // class, or the event's name
-    const wchar_t* second;  // title (windows only)
-};
-
 const Busy kMeetingByTitle = {L"window", L"-", L"09334AB1-AE2F-11d5-B672-00500411925B"};
 const Busy kMeetingByClass = {L"window", L"AFX_MAINFRM_H__5E858598_A0CC_42A3_92FA_A1BD4C68405B__INCLUDED_", L"-"};
 const Busy kRecorder = {L"window", L"ZenqoOnDemandAuthorClass", L"-"};
@@ -41,49 +36,6 @@ const Busy kRoamlinkSetup = {L"window", L"-", L"Zenqo Roamlink Setup Wizard"};
 const Busy kRoamlinkSetupOtherCase = {L"window", L"-", L"ZENQO ROAMLINK SETUP WIZARD"};
 const Busy kRemoteAccessSetup = {L"window", L"-", L"Zenqo Remote Access Setup Wizard"};
 const Busy kLongerSetupTitle = {L"window", L"-", L"Zenqo Roamlink Setup Wizard - Welcome"};
-
-class BusyProgram {
-public:
-    BusyProgram() : busy() {}
-    // Ends the program and waits until its window or event is really gone, so
-    // that the next case does not meet it.
-    ~BusyProgram()
-    {
-        process.Kill();
-        WaitUntil([&]() { return !SignIsThere(); }, 10000);
-    }
-    bool SignIsThere() const
-    {
-        if (!busy.kind)
-            return false;
-        if (wcscmp(busy.kind, L"event") == 0) {
-            HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, busy.first);
-            if (event)
-                CloseHandle(event);
-            return event != NULL;
-        }
-        const wchar_t* className = wcscmp(busy.first, L"-") == 0 ? NULL : busy.first;
-        const wchar_t* title = wcscmp(busy.second, L"-") == 0 ? NULL : busy.second;
-        return FindWindowW(className, title) != NULL;
-    }
-    bool Start(const Busy& sign)
-    {
-        busy = sign;
-        static int counter = 0;
-        std::wstring ready = L"QxBusyReady" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
-        HANDLE event = CreateEventW(NULL, TRUE, FALSE, ready.c_str());
-        std::wstring line = Quote(TestBinFile(L"busywindow.exe")) + L" " + busy.kind + L" " + Quote(busy.first);
-        if (busy.second)
-            line += L" " + Quote(busy.second);
-        line += L" " + ready + L" 300";
-        bool ok = process.Start(line) && WaitForSingleObject(event, 20000) == WAIT_OBJECT_0;
-        CloseHandle(event);
-        return ok;
-    }
-private:
-    BackgroundProcess process;
-    Busy busy;
-};
 
 struct GuardCase {
     const char* name;

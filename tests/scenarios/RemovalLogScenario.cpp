@@ -1,7 +1,9 @@
 // The removal log of one unattended run of the whole rig against what the run
 // did: every trace of the suite that the run removed, queued or kept is named
 // in the log (a removed folder or key names everything below it), and
-// everything the log says was removed is gone.
+// everything the log says was removed is gone. The log reads as a report: a
+// header, keys with their root, folders as folders, each kept entry once, and
+// a summary that counts what the lines say and what the machine shows.
 #include <gtest/gtest.h>
 #include "MachineSnapshot.h"
 #include "Rig.h"
@@ -229,6 +231,99 @@ std::map<std::wstring, std::wstring> InstallerKeyFiles()
     return products;
 }
 
+std::vector<std::wstring> Fields(const std::wstring& line)
+{
+    std::vector<std::wstring> fields;
+    for (size_t from = 0;;) {
+        size_t tab = line.find(L'\t', from);
+        fields.push_back(line.substr(from, tab == std::wstring::npos ? std::wstring::npos : tab - from));
+        if (tab == std::wstring::npos)
+            return fields;
+        from = tab + 1;
+    }
+}
+
+// The number after label in text ("removed 12"), -1 when it is not there.
+long NumberAfter(const std::wstring& text, const std::wstring& label)
+{
+    size_t at = text.find(label + L" ");
+    return at == std::wstring::npos ? -1 : wcstol(text.c_str() + at + label.size() + 1, NULL, 10);
+}
+
+// The log's form: the header first, every action line with a key that has
+// its root, no "file" that is a folder, no kept entry twice for one rule, and
+// a summary whose counts are the lines' and the machine's.
+void ExpectTheLogReadsAsAReport(const std::string& log, const inventory::Snapshot& afterRun)
+{
+    std::vector<std::wstring> lines = Split(FromUtf8(log), L'\n');
+    for (std::wstring& line : lines) {
+        if (!line.empty() && line.back() == L'\r')
+            line.pop_back();
+    }
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(0u, lines.front().find(L"# qxcliun removal log: qxcliun ")) << ToUtf8(lines.front());
+    EXPECT_NE(std::wstring::npos, lines.front().find(L", command line: v_meet")) << ToUtf8(lines.front());
+
+    std::map<std::wstring, long> counted;
+    std::set<std::wstring> kept;
+    std::wstring rootless, repeated, folderAsFile, summary;
+    std::map<std::wstring, long> rules;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::wstring& line = lines[i];
+        if (line.compare(0, 11, L"# summary: ") == 0) {
+            summary = line;
+            continue;
+        }
+        if (line.compare(0, 7, L"# kept ") == 0) {
+            size_t colon = line.find(L": ");
+            if (colon != std::wstring::npos)
+                rules[line.substr(colon + 2)] = wcstol(line.c_str() + 7, NULL, 10);
+            continue;
+        }
+        if (line.compare(0, 2, L"# ") == 0)
+            continue;
+        EXPECT_TRUE(summary.empty()) << "an action after the summary: " << ToUtf8(line);
+        std::vector<std::wstring> f = Fields(line);
+        if (f.size() < 5)
+            continue;
+        ++counted[f[2]];
+        // A name right below the classes root, which Windows merges from the
+        // machine's and the user's classes, keeps the root's own name.
+        bool classesRoot = StartsWith(f[4], L"HKCR\\") && f[4].find(L'\\', 5) == std::wstring::npos;
+        if ((f[3] == L"key" || f[3] == L"value") && !classesRoot
+            && !(StartsWith(f[4], L"HKLM\\") || StartsWith(f[4], L"HKLM(32)\\") || StartsWith(f[4], L"HKCU\\")
+                 || StartsWith(f[4], L"HKU\\")))
+            rootless += line + L"\n";
+        if (f[3] == L"file" && FolderExists(f[4]))
+            folderAsFile += line + L"\n";
+        if (f[2] == L"kept" && !kept.insert(f[3] + L"\t" + f[4] + L"\t" + (f.size() > 5 ? f[5] : L"")).second)
+            repeated += line + L"\n";
+    }
+    EXPECT_TRUE(rootless.empty()) << "keys without their root:\n" << ToUtf8(rootless);
+    EXPECT_EQ(std::string::npos, log.find("(key)"));
+    EXPECT_EQ(std::string::npos, log.find("Wow6432Node"));
+    EXPECT_TRUE(folderAsFile.empty()) << "folders logged as files:\n" << ToUtf8(folderAsFile);
+    EXPECT_TRUE(repeated.empty()) << "kept lines written again:\n" << ToUtf8(repeated);
+
+    ASSERT_FALSE(summary.empty()) << "no summary";
+    long pending = 0;
+    for (inventory::Snapshot::const_iterator it = afterRun.begin(); it != afterRun.end(); ++it)
+        pending += it->first.compare(0, 8, L"pending|") == 0;
+    const wchar_t* actions[] = {L"removed", L"queued", L"scheduled", L"kept", L"refused"};
+    for (const wchar_t* action : actions)
+        EXPECT_EQ(counted[action], NumberAfter(summary, action)) << ToUtf8(action) << ": " << ToUtf8(summary);
+    EXPECT_EQ(pending, NumberAfter(summary, L"scheduled")) << "the pending renames the run left";
+    long byRule = 0;
+    for (const auto& rule : rules)
+        byRule += rule.second;
+    EXPECT_EQ(counted[L"kept"], byRule);
+    EXPECT_EQ(0, NumberAfter(summary, L"failed")) << ToUtf8(summary);
+    EXPECT_NE(std::wstring::npos, summary.find(pending ? L"restart needed: yes" : L"restart needed: no"));
+    EXPECT_NE(std::wstring::npos, summary.find(L", exit code 0"));
+}
+
 class RemovalLogScenario : public ::testing::Test {
 protected:
     void TearDown() override { SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL); }
@@ -256,6 +351,8 @@ TEST_F(RemovalLogScenario, TheLogOfAFullRunNamesWhatTheRunDidAndNothingElseAsRem
     inventory::Snapshot afterRun = inventory::TakeSnapshot();
     std::string log = ReadTextFile(logPath);
     ASSERT_FALSE(log.empty());
+    MakeFolders(TestBinFile(L"keep"));
+    CopyFileTo(logPath, TestBinFile(L"keep\\full-run-removal.log"));
 
     LoggedPlaces logged = ReadLog(log);
     RunEffect effect = EffectOfRun(installed, afterRun, suite);
@@ -282,6 +379,7 @@ TEST_F(RemovalLogScenario, TheLogOfAFullRunNamesWhatTheRunDidAndNothingElseAsRem
     EXPECT_TRUE(unnamedGone.empty()) << "gone, but no removal in the log names it:\n" << ToUtf8(unnamedGone);
     EXPECT_TRUE(unnamedLeft.empty()) << "left, and the log names it nowhere:\n" << ToUtf8(unnamedLeft);
     EXPECT_TRUE(removedButThere.empty()) << "the log says removed, but it is there:\n" << ToUtf8(removedButThere);
+    ExpectTheLogReadsAsAReport(log, afterRun);
 }
 
 } // namespace

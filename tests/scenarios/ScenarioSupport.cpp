@@ -124,6 +124,46 @@ void LockedFile::Release()
     held = false;
 }
 
+BusyProgram::BusyProgram() : busy()
+{
+}
+
+BusyProgram::~BusyProgram()
+{
+    process.Kill();
+    WaitUntil([&]() { return !SignIsThere(); }, 10000);
+}
+
+bool BusyProgram::SignIsThere() const
+{
+    if (!busy.kind)
+        return false;
+    if (wcscmp(busy.kind, L"event") == 0) {
+        HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, busy.first);
+        if (event)
+            CloseHandle(event);
+        return event != NULL;
+    }
+    const wchar_t* className = wcscmp(busy.first, L"-") == 0 ? NULL : busy.first;
+    const wchar_t* title = wcscmp(busy.second, L"-") == 0 ? NULL : busy.second;
+    return FindWindowW(className, title) != NULL;
+}
+
+bool BusyProgram::Start(const Busy& sign)
+{
+    busy = sign;
+    static int counter = 0;
+    std::wstring ready = L"QxBusyReady" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    HANDLE event = CreateEventW(NULL, TRUE, FALSE, ready.c_str());
+    std::wstring line = Quote(TestBinFile(L"busywindow.exe")) + L" " + busy.kind + L" " + Quote(busy.first);
+    if (busy.second)
+        line += L" " + Quote(busy.second);
+    line += L" " + ready + L" 300";
+    bool ok = process.Start(line) && WaitForSingleObject(event, 20000) == WAIT_OBJECT_0;
+    CloseHandle(event);
+    return ok;
+}
+
 void WriteInstallRecord(const std::wstring& group, const std::wstring& set, const std::wstring& record,
                         const std::wstring& installDir, const std::vector<std::wstring>& files)
 {

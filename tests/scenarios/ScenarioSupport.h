@@ -66,6 +66,27 @@ private:
     bool held;
 };
 
+// One busy program: a window with a class and a title ("-" for none), or a held event.
+struct Busy {
+    const wchar_t* kind;    // "window" or "event"
+    const wchar_t* first;   // class, or the event's name
+    const wchar_t* second;  // title (windows only)
+};
+
+// A program (busywindow.exe) that shows a busy sign until the object goes.
+class BusyProgram {
+public:
+    BusyProgram();
+    // Ends the program and waits until its window or event is really gone, so
+    // that the next case does not meet it.
+    ~BusyProgram();
+    bool Start(const Busy& sign);
+    bool SignIsThere() const;
+private:
+    qxtest::BackgroundProcess process;
+    Busy busy;
+};
+
 // Writes one install record (32-bit view of HKEY_LOCAL_MACHINE) that lists files.
 void WriteInstallRecord(const std::wstring& group, const std::wstring& set, const std::wstring& record,
                         const std::wstring& installDir, const std::vector<std::wstring>& files);

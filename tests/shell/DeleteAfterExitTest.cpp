@@ -89,6 +89,21 @@ HANDLE StartDeleteAfterExit(const std::wstring& handleText, const std::wstring& 
     return info.hProcess;
 }
 
+// The same for path, with the handle of a helper process started here (it
+// holds heldFile) inherited, so that the mode waits for that process.
+HANDLE StartWaitingFor(BackgroundProcess* waitedFor, const std::wstring& heldFile, const std::wstring& path)
+{
+    if (!waitedFor->Start(Quote(TestBinFile(L"filelocker.exe")) + L" " + Quote(heldFile) + L" QxAfterExitReady 60"))
+        return NULL;
+    HANDLE inheritable = NULL;
+    if (!DuplicateHandle(GetCurrentProcess(), waitedFor->Handle(), GetCurrentProcess(), &inheritable, SYNCHRONIZE,
+                         TRUE, 0))
+        return NULL;
+    HANDLE run = StartDeleteAfterExit(std::to_wstring(reinterpret_cast<UINT_PTR>(inheritable)), path, inheritable);
+    CloseHandle(inheritable);
+    return run;
+}
+
 TEST(DeleteAfterExitRun, WaitsForTheProcessThenRemovesTheFileAndEmptyBrandFolders)
 {
     ScratchFolder scratch(L"after-exit");
@@ -98,13 +113,7 @@ TEST(DeleteAfterExitRun, WaitsForTheProcessThenRemovesTheFileAndEmptyBrandFolder
     ASSERT_TRUE(WriteTextFile(victim, "x"));
 
     BackgroundProcess waitedFor;
-    ASSERT_TRUE(waitedFor.Start(Quote(TestBinFile(L"filelocker.exe")) + L" " + Quote(scratch / L"held.txt")
-                                + L" QxAfterExitReady 60"));
-    HANDLE inheritable = NULL;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), waitedFor.Handle(), GetCurrentProcess(), &inheritable,
-                                SYNCHRONIZE, TRUE, 0));
-    HANDLE run = StartDeleteAfterExit(std::to_wstring(reinterpret_cast<UINT_PTR>(inheritable)), victim, inheritable);
-    CloseHandle(inheritable);
+    HANDLE run = StartWaitingFor(&waitedFor, scratch / L"held.txt", victim);
     ASSERT_TRUE(run != NULL);
 
     // While the process runs, the file stays.
@@ -120,6 +129,53 @@ TEST(DeleteAfterExitRun, WaitsForTheProcessThenRemovesTheFileAndEmptyBrandFolder
     EXPECT_FALSE(PathExists(victim));
     EXPECT_FALSE(PathExists(halvex));
     EXPECT_FALSE(PathExists(programFiles + L"\\Zenqo"));
+    EXPECT_TRUE(FolderExists(programFiles));
+}
+
+// After the process it waited for has ended, the mode gives the file 500 ms
+// to be let go, and the first two folder levels a second attempt a second
+// later: here the file is held 250 ms past the process's end, the first
+// level empties 1 s after it and the second 2 s after it (each between the
+// level's two attempts).
+TEST(DeleteAfterExitRun, GivesTheFileTimeAndTheFoldersASecondAttempt)
+{
+    ScratchFolder scratch(L"after-exit-late");
+    std::wstring programFiles = scratch / L"Program Files";
+    std::wstring brand = programFiles + L"\\Zenqo";
+    std::wstring level1 = brand + L"\\Halvex";
+    std::wstring victim = level1 + L"\\setup-copy.exe";
+    std::wstring late1 = level1 + L"\\late.tmp";
+    std::wstring late2 = brand + L"\\late.tmp";
+    for (const std::wstring& file : {victim, late1, late2})
+        ASSERT_TRUE(WriteTextFile(file, "x"));
+    HANDLE held = CreateFileW(victim.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+    BackgroundProcess waitedFor;
+    HANDLE run = StartWaitingFor(&waitedFor, scratch / L"other.txt", victim);
+    ASSERT_TRUE(run != NULL);
+    // The mode is waiting for the process before it ends.
+    ASSERT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(run, 1000));
+
+    waitedFor.Kill();
+    DWORD ended = GetTickCount();
+    auto sleepUntil = [ended](DWORD afterEndMs) {
+        DWORD passed = GetTickCount() - ended;
+        if (passed < afterEndMs)
+            Sleep(afterEndMs - passed);
+    };
+    sleepUntil(250);
+    CloseHandle(held);
+    sleepUntil(1000);
+    EXPECT_TRUE(DeleteFileW(late1.c_str()));
+    sleepUntil(2000);
+    EXPECT_TRUE(DeleteFileW(late2.c_str()));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(run, 20000));
+    CloseHandle(run);
+
+    EXPECT_FALSE(PathExists(victim)) << "the file was still held when the mode deleted it";
+    EXPECT_FALSE(PathExists(level1)) << "the first level was not tried again";
+    EXPECT_FALSE(PathExists(brand)) << "the second level was not tried again";
     EXPECT_TRUE(FolderExists(programFiles));
 }
 

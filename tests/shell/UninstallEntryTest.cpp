@@ -121,6 +121,19 @@ TEST_F(UninstallEntry, RestrictedUserWritesOnlyWithoutANamedMachineEntry)
     }
 }
 
+// The whole "/R" path with the group of the writing user supplied (Wine's
+// token is always an administrator's): the entry records that group.
+TEST_F(UninstallEntry, RecordsTheGroupOfTheUserWhoWritesIt)
+{
+    for (DWORD group : {545u, 547u, 544u}) {
+        SCOPED_TRACE(group);
+        Clear();
+        RegisterUninstallEntryAs(GetModuleHandleW(NULL), group);
+        EXPECT_EQ(group, ReadDword(HKEY_LOCAL_MACHINE, kEntry, L"InstallerGroup", KEY_WOW64_32KEY));
+        EXPECT_EQ(L"Zenqo", GetRegString(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName", KEY_WOW64_32KEY));
+    }
+}
+
 // Wine keeps a key's values sorted by name, so the order written shows only in the table.
 TEST(UninstallEntryValues, AreWrittenInTheirOrder)
 {

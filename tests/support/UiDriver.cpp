@@ -18,6 +18,7 @@ int MarkerControl(UninstallerDialog kind)
     case MainPage: return 1018;
     case RestartPrompt: return 1011;
     case MessageBox109: return 1016;
+    case UsageBox: return 0xFFFF;
     }
     return 0;
 }
@@ -38,6 +39,9 @@ BOOL CALLBACK MatchDialog(HWND window, LPARAM parameter)
             return TRUE;
     }
     if (!GetDlgItem(window, search->markerId))
+        return TRUE;
+    // The restart prompt's icon has the message box text's id.
+    if (search->markerId == 0xFFFF && (GetDlgItem(window, 1011) || GetDlgItem(window, 1016) || GetDlgItem(window, 1018)))
         return TRUE;
     search->found = window;
     return FALSE;
@@ -66,12 +70,12 @@ bool StaysAbsent(DWORD processId, UninstallerDialog kind, DWORD timeoutMs)
 
 std::wstring WindowText(HWND window)
 {
-    wchar_t text[1024] = L"";
+    wchar_t text[4096] = L"";
     // WM_GETTEXT is answered by the window's thread; a time-out keeps a busy
     // uninstaller from blocking the test.
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 10000, &result);
-    text[1023] = L'\0';
+    SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 10000, &result);
+    text[4095] = L'\0';
     return text;
 }
 

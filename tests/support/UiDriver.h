@@ -12,6 +12,7 @@ enum UninstallerDialog {
     MainPage = 102,       // has the progress bar 1018
     RestartPrompt = 105,  // has the "Yes" button 1011
     MessageBox109 = 109,  // has the text 1016
+    UsageBox = 1,         // the message box of "/?": the text 0xFFFF, and none of the others' controls
 };
 
 const wchar_t kDialogCaption[] = L"Uninstall Zenqo Software";

@@ -1,5 +1,5 @@
 // Drives the uninstaller's dialogs from the command line, for the demo:
-//   qxdriver.exe wait <main|message|restart> [timeout-ms]    prints "x y width height" of the window
+//   qxdriver.exe wait <main|message|restart|usage> [timeout-ms]    prints "x y width height" of the window
 //   qxdriver.exe wait-enabled <main|message|restart> <control-id> [timeout-ms]
 //   qxdriver.exe press <main|message|restart> <control-id>
 //   qxdriver.exe text <main|message|restart> <control-id>
@@ -20,6 +20,7 @@ static bool ParseDialog(const wchar_t* name, UninstallerDialog* kind)
     if (text == L"main") { *kind = MainPage; return true; }
     if (text == L"message") { *kind = MessageBox109; return true; }
     if (text == L"restart") { *kind = RestartPrompt; return true; }
+    if (text == L"usage") { *kind = UsageBox; return true; }
     return false;
 }
 
