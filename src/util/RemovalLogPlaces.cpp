@@ -169,6 +169,49 @@ const wchar_t* CurrentUserSid()
     return sid;
 }
 
+// One component of a path, read backwards: [*start, end).
+BOOL PreviousComponent(const wchar_t* text, const wchar_t** end, const wchar_t** start)
+{
+    const wchar_t* p = *end;
+    while (p > text && p[-1] == L'\\')
+        --p;
+    *end = p;
+    while (p > text && p[-1] != L'\\')
+        --p;
+    *start = p;
+    return *start < *end;
+}
+
+// TRUE when the registry's name ends with the components of key, ASCII case
+// aside, with at most the 32-bit view's "Wow6432Node" between them. A path
+// through a registry link is named by the registry as its target; the log
+// names the place the step named instead.
+BOOL NameEndsWithKey(const wchar_t* name, const wchar_t* key)
+{
+    const wchar_t* nameEnd = name + lstrlenW(name);
+    const wchar_t* keyEnd = key + lstrlenW(key);
+    BOOL nodePassed = FALSE;
+    const wchar_t* keyStart = NULL;
+    while (PreviousComponent(key, &keyEnd, &keyStart)) {
+        const wchar_t* nameStart = NULL;
+        if (!PreviousComponent(name, &nameEnd, &nameStart))
+            return FALSE;
+        int keyChars = static_cast<int>(keyEnd - keyStart);
+        int nameChars = static_cast<int>(nameEnd - nameStart);
+        if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, nameStart, nameChars, keyStart, keyChars) != CSTR_EQUAL) {
+            if (nodePassed || nameChars != 11
+                || CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, nameStart, 11, L"Wow6432Node", 11) != CSTR_EQUAL)
+                return FALSE;
+            nodePassed = TRUE;
+            nameEnd = nameStart;
+            continue;
+        }
+        nameEnd = nameStart;
+        keyEnd = keyStart;
+    }
+    return TRUE;
+}
+
 // The registry's name of root\key (the key itself, or root when key is empty).
 BOOL QueryPlaceName(HKEY root, REGSAM view, const wchar_t* key, wchar_t* out, int capacity)
 {
@@ -186,7 +229,7 @@ BOOL QueryPlaceName(HKEY root, REGSAM view, const wchar_t* key, wchar_t* out, in
     if (RegOpenKeyExW(root, key, REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE | (view & (KEY_WOW64_32KEY | KEY_WOW64_64KEY)),
                       opened.Receive()) != ERROR_SUCCESS)
         return FALSE;
-    return QueryKeyName(opened.Get(), out, capacity);
+    return QueryKeyName(opened.Get(), out, capacity) && NameEndsWithKey(out, key);
 }
 
 struct ResolvedParent {

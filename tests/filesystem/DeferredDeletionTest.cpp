@@ -300,7 +300,7 @@ TEST_F(NtPendingList, KeepsWhatWasPendingAndAddsEachPathOnceInOneWrite)
     EXPECT_TRUE(restartNeeded);
     std::string s = ToUtf8(scratch.Path());
     EXPECT_EQ(std::vector<std::string>({"scheduled\tfile\t" + s + "\\a.dll\talready pending",
-                                        "scheduled\tfile\t" + s + "\\b.dll", "scheduled\tfile\t" + s + "\\Res"}),
+                                        "scheduled\tfile\t" + s + "\\b.dll", "scheduled\tfolder\t" + s + "\\Res"}),
               log);
 
     // A second run with the same queue adds nothing and writes nothing.

@@ -271,9 +271,13 @@ TEST_P(AcquireTable, HoldsWhatMayRunAndLogsWhyTheRestMayNot)
     std::string log = RemovalLogDuring([&]() { acquired = trusted.Acquire(path.c_str(), c.home); });
 
     EXPECT_EQ(c.run != RunRefused, acquired != FALSE);
-    if (c.rule)
-        EXPECT_NE(std::string::npos, log.find("\trefused\tfile\t" + ToUtf8(path) + "\t" + c.rule + "\r\n")) << log;
-    else
+    if (c.rule) {
+        // The log names what is a folder on disk as a folder.
+        const char* kind = c.fixture == Folder || c.fixture == FolderLink ? "folder" : "file";
+        EXPECT_NE(std::string::npos,
+                  log.find(std::string("\trefused\t") + kind + "\t" + ToUtf8(path) + "\t" + c.rule + "\r\n"))
+            << log;
+    } else
         EXPECT_EQ(std::string::npos, log.find("\trefused\t")) << log;
     EXPECT_EQ(c.run == RunFromCopy, trusted.FromCopy() != FALSE);
     if (c.run == RunInPlace) {

@@ -107,7 +107,7 @@ TEST(HostUnregistration, ARequestThatCannotBeQueuedKeepsTheSettings)
     EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, rig::kRaGeneralKey, KEY_WOW64_32KEY));
     EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, rig::kRaApplicationsKey, KEY_WOW64_32KEY));
     EXPECT_NE(std::string::npos,
-              log.find("\tkept\tkey\tHKLM(32)\\SOFTWARE\\Zenqo\\Config\\RA\\General\trequest not sent\r\n"))
+              log.find("\tkept\tkey\tHKLM(32)\\Software\\Zenqo\\Config\\RA\\General\trequest not sent\r\n"))
         << log;
     DeleteRegTreeIn(HKEY_LOCAL_MACHINE, rig::kRaStoreKey, KEY_WOW64_32KEY);
 }
