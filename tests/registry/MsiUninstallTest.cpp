@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "MsiTestPackages.h"
 #include "TestSupport.h"
+#include "registry/MsiUninstall.h"
 #include "suitedata/SuiteData.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
@@ -277,6 +278,78 @@ TEST_F(MsiRemoval, ARemovalThatNeedsARestartOffersItAtTheEnd)
     EXPECT_NE(std::wstring::npos, calls[0].commandLine.find(L"msi-removal reboot=ReallySuppress"))
         << calls[0].commandLine;
     EXPECT_EQ(ExpectedPaints(), paints);
+}
+
+// ---- products named only through a user's upgrade code ---------------------------
+//
+// On Windows the related-products enumeration also reads the user's own upgrade
+// codes, which any program of the user may write; Wine reads only the
+// machine's. The enumeration is replaced here to answer as Windows would for
+// a value planted under one of the suite's codes in the user's store.
+
+const wchar_t* g_plantedUnder = NULL;   // the suite's upgrade code the value is planted under
+const wchar_t* g_plantedProduct = NULL; // the product it names
+
+UINT WINAPI EnumerationWithAPlantedUserValue(LPCWSTR upgradeCode, DWORD reserved, DWORD index, LPWSTR product)
+{
+    if (g_plantedUnder && lstrcmpiW(upgradeCode, g_plantedUnder) == 0) {
+        if (index == 0) {
+            lstrcpyW(product, g_plantedProduct);
+            return ERROR_SUCCESS;
+        }
+        --index;
+    }
+    return MsiEnumRelatedProductsW(upgradeCode, reserved, index, product);
+}
+
+class PlantedUserUpgradeCode : public MsiRemoval {
+protected:
+    void SetUp() override
+    {
+        MsiRemoval::SetUp();
+        previous = ReplaceRelatedProductsQuery(EnumerationWithAPlantedUserValue);
+    }
+    void TearDown() override
+    {
+        ReplaceRelatedProductsQuery(previous);
+        g_plantedUnder = NULL;
+        g_plantedProduct = NULL;
+        MsiRemoval::TearDown();
+    }
+    RelatedProductsQuery previous;
+};
+
+TEST_F(PlantedUserUpgradeCode, NeverRemovesAnotherVendorsProduct)
+{
+    const MsiTestPackage& canary = Package(L"qxmsi-canary");
+    const MsiTestPackage& suite = Package(L"qxmsi-first");
+    Install(canary);
+    Install(suite);
+    ASSERT_FALSE(HasFailure());
+    // Planted under the suite product's own code: the suite's product follows it.
+    g_plantedUnder = g_msiUpgradeCodes[suite.upgradeIndex];
+    g_plantedProduct = canary.productCode;
+    EXPECT_FALSE(IsRelatedMachineWide(g_plantedUnder, canary.productCode));
+    EXPECT_TRUE(IsRelatedMachineWide(g_plantedUnder, suite.productCode));
+
+    dlg->UninstallRelatedMsiProducts();
+
+    ExpectIntact(canary);
+    ExpectGone(suite);
+    EXPECT_EQ(ExpectedPaints(), paints);
+}
+
+TEST(RelatedMachineWide, OnlyTheMachinesStoresCount)
+{
+    // The user's own store relates nothing; malformed codes relate nothing.
+    const wchar_t kCode[] = L"{5B1A7E0C-3D2F-4E6A-9B8C-7D6E5F4A3B2C}";
+    const wchar_t kProduct[] = L"{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}";
+    const std::wstring userStore = L"Software\\Microsoft\\Installer\\UpgradeCodes\\C0E7A1B5F2D3A6E4B9C8D7E6F5A4B3C2";
+    ASSERT_TRUE(SetRegString(HKEY_CURRENT_USER, userStore, L"D3C2B1A0F5E4160439284A5B6C7D8E9F", L""));
+    EXPECT_FALSE(IsRelatedMachineWide(kCode, kProduct));
+    DeleteRegTreeIn(HKEY_CURRENT_USER, userStore);
+    EXPECT_FALSE(IsRelatedMachineWide(L"not a code", kProduct));
+    EXPECT_FALSE(IsRelatedMachineWide(kCode, NULL));
 }
 
 } // namespace
