@@ -15,6 +15,7 @@ const int kSubkeyNameChars = 256;   // the registry's key-name limit plus the te
 const int kEmptyNameChars = 260;
 const DWORD kWalkWindowMs = 20000;
 const int kLogPathChars = 1024;
+const wchar_t kHeldRule[] = L"kept for a later stage";
 
 
 BOOL EqualsInvariant(const wchar_t* a, const wchar_t* b)
@@ -68,6 +69,9 @@ namespace {
 struct RegTreeWalk {
     int recordFilterMode;
     RegKeepRule keepRule;
+    // The keys that later stages still read: left below the walk's top key.
+    CInformationHolds* holds;
+    const wchar_t* topKey;
     wchar_t outlookName[kEmptyNameChars];
     // For the removal log only: the walk's root and the path of the current level.
     HKEY logRoot;
@@ -100,8 +104,10 @@ void LogKeyOutcome(const RegTreeWalk& walk, REGSAM view, LONG result, const wcha
 }
 
 // One level: parent\subKey opened in the view the top level found it in, so
-// that the whole walk stays in one view and deletes from it.
-LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, int keepDepth, REGSAM view)
+// that the whole walk stays in one view and deletes from it. On the top level
+// (top), a held key below it stays, and so does the top key.
+LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, int keepDepth, REGSAM view,
+                        BOOL top)
 {
     // Opening "" would open the parent itself and walk it again.
     if (!*subKey)
@@ -140,6 +146,18 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, i
             ++index;
             continue;
         }
+        InformationKey held = top ? walk.holds->HeldBelow(walk.logRoot, walk.topKey, name) : InfoNone;
+        if (held) {
+            walk.holds->NoteHeldBack(held, TRUE, walk.keepRule);
+            if (walk.logging) {
+                int cut = EnterLogLevel(walk, name);
+                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, kHeldRule);
+                walk.logPath[cut] = L'\0';
+            }
+            keptChild = TRUE;
+            ++index;
+            continue;
+        }
         if ((walk.keepRule == KeepOutlookAddin && EqualsInvariant(name, L"OutlookAddin")) ||
             (walk.keepRule == KeepOutlook && walk.outlookName[0] && EqualsUserLocale(name, walk.outlookName))) {
             if (walk.logging) {
@@ -152,7 +170,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, i
             continue;
         }
         // A deleted child frees its index for the next sibling; a kept one is passed.
-        if (DeleteRegTreeLevel(walk, key.Get(), name, keepDepth > 0 ? keepDepth - 1 : 0, view) != 0)
+        if (DeleteRegTreeLevel(walk, key.Get(), name, keepDepth > 0 ? keepDepth - 1 : 0, view, FALSE) != 0)
             ++index;
     }
     key.Close();
@@ -182,6 +200,8 @@ LONG CUnInstallDlg::DeleteRegTree(HKEY parent, const wchar_t* subKey, int keepDe
     RegTreeWalk walk;
     walk.recordFilterMode = recordFilterMode;
     walk.keepRule = keepRule;
+    walk.holds = &informationHolds;
+    walk.topKey = subKey;
     walk.outlookName[0] = L'\0';
     walk.logRoot = parent;
     walk.logging = IsRemovalLogOpen();
@@ -195,7 +215,16 @@ LONG CUnInstallDlg::DeleteRegTree(HKEY parent, const wchar_t* subKey, int keepDe
     if (RegOpenKey32View(KEY_ALL_ACCESS, parent, subKey, probe.Receive()) != ERROR_SUCCESS)
         view = KEY_WOW64_64KEY;
     probe.Close();
-    return DeleteRegTreeLevel(walk, parent, subKey, keepDepth, view);
+    InformationKey held = informationHolds.HeldAt(parent, subKey);
+    if (held) {
+        informationHolds.NoteHeldBack(held, FALSE, keepRule);
+        CRegKey present;
+        if (walk.logging && (view == KEY_WOW64_32KEY || RegOpenKey64View(KEY_READ, parent, subKey, present.Receive())
+                                                            == ERROR_SUCCESS))
+            LogRemovalKey(ActionKept, parent, view, subKey, kHeldRule);
+        return -1;
+    }
+    return DeleteRegTreeLevel(walk, parent, subKey, keepDepth, view, TRUE);
 }
 
 void CUnInstallDlg::EmptyRegKey(HKEY hKey)

@@ -52,6 +52,10 @@ void CUnInstallDlg::RunStage()
     case StageRegistrations:
         RemoveSuiteRegistrations();
         RemoveProductFolders(this);
+        // Read by the product folders' steps (which release them as soon as
+        // they are done); whatever the steps left, the stage is over.
+        ReleaseInformationKey(InfoQxasTool);
+        ReleaseInformationKey(InfoRecorderPlayback);
         stage = StageMeetingFiles;
         progress += 20;
         break;
@@ -89,6 +93,11 @@ void CUnInstallDlg::RunStage()
         }
         RemoveMeetingInstallerRecords();
         RemoveSmtShortcuts(this);
+        ReleaseInformationKey(InfoSmtList);
+        ReleaseInformationKey(InfoSmtTitle);
+        // The player's mark chose this stage's clean-up: its last reader.
+        ReleaseInformationKey(InfoPlayerMachine);
+        ReleaseInformationKey(InfoPlayerUser);
         RemoveSuiteShortcuts(this);
         stage = StageAgentLeftovers;
         progress += 10;
@@ -99,6 +108,9 @@ void CUnInstallDlg::RunStage()
             RemoveAgentFromAutoexec(this);
         else
             RemoveAgentFromSystemPath();
+        // The install records name the install folders until here (the PATH
+        // entries are built from them too); the record passes are long done.
+        ReleaseInformationKey(InfoInstallRecords);
         stage = StageScheduleAtRestart;
         progress += 10;
         break;
