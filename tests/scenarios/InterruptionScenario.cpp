@@ -222,6 +222,7 @@ enum Interruption {
     CancelledAfter,     // "Cancel" and "Yes" just after the stage
     KilledInWalk,       // TerminateProcess while the stage's walk of the data folder runs
     KilledInRecords,    // TerminateProcess while the stage deletes the record's files
+    KilledInRequest,    // TerminateProcess while stage 0 waits for the web service's answer
 };
 
 struct Moment {
@@ -256,10 +257,11 @@ const Moment kMoments[] = {
     {"CancelledAfterStage5", CancelledAfter, 5, L"winxp", true, "127.0.0.176"},
     {"CancelledAfterStage6", CancelledAfter, 6, L"winxp", false, "127.0.0.177"},
     {"CancelledAfterStage7", CancelledAfter, 7, L"winxp", true, "127.0.0.178"},
+    {"KilledWhileTheHostIsWithdrawn", KilledInRequest, 0, L"winxp", false, "127.0.0.179"},
 };
 
 // Ends the first run at the moment, and checks that it ended there.
-void InterruptAt(const Moment& moment, UninstallerRun* run, GrowingLog* log)
+void InterruptAt(const Moment& moment, UninstallerRun* run, GrowingLog* log, const FakeWebService& web)
 {
     HWND page = run->WaitMainPage(60000);
     ASSERT_TRUE(page != NULL);
@@ -272,6 +274,14 @@ void InterruptAt(const Moment& moment, UninstallerRun* run, GrowingLog* log)
             PressButton(question, kYes);
             ASSERT_TRUE(run->Wait(30000));
         }
+        return;
+    }
+    if (moment.how == KilledInRequest) {
+        // The web service takes the request and never answers.
+        ASSERT_TRUE(web.WaitForRequests(1, 60000));
+        run->Kill();
+        log->Poll();
+        EXPECT_FALSE(log->StageEnded(moment.stage)) << "the run was ended after its request, not in it";
         return;
     }
     const char* fragment = moment.how == KilledInWalk ? kWalkFolderInLog : kRecordFileInLog;
@@ -294,8 +304,10 @@ TEST_P(InterruptedRemoval, OneMoreRunAndARestartLeaveNothingButWhatARuleKeeps)
     ASSERT_TRUE(inventory::LoadSnapshot(TestBinFile(kBeforeSnapshot), &before));
     ASSERT_TRUE(inventory::LoadSnapshot(TestBinFile(kInstalledSnapshot), &installed));
     SetReportedVersion(L"qxcliun.exe", moment.version);
-    FakeWebService web(std::string("interrupted-") + moment.name, FakeWebOptions(moment.webAddress, "ok"));
-    ASSERT_TRUE(web.IsReady());
+    const std::string webName = std::string("interrupted-") + moment.name;
+    const char* firstAnswer = moment.how == KilledInRequest ? "hang" : "ok";
+    std::unique_ptr<FakeWebService> web(new FakeWebService(webName, FakeWebOptions(moment.webAddress, firstAnswer)));
+    ASSERT_TRUE(web->IsReady());
     // The rig's registered host, at this test's site (the other vendor's store stays as laid).
     std::string address = moment.webAddress;
     ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, rig::kRaGeneralKey, L"SURL",
@@ -319,16 +331,24 @@ TEST_P(InterruptedRemoval, OneMoreRunAndARestartLeaveNothingButWhatARuleKeeps)
             GrowingLog log(first.Path());
             UninstallerRun run;
             ASSERT_TRUE(run.Start(L"v_meet"));
-            InterruptAt(moment, &run, &log);
+            InterruptAt(moment, &run, &log, *web);
             if (HasFatalFailure())
                 return;
+        }
+        if (moment.how == KilledInRequest) {
+            // The request the first run sent was never answered: the service
+            // answers from now on, and the next run must ask again.
+            web.reset();
+            web.reset(new FakeWebService(webName + "-again", FakeWebOptions(moment.webAddress, "ok")));
+            ASSERT_TRUE(web->IsReady());
         }
         RemovalLogFile second(L"interrupted-second.log");
         bool prompt = false;
         RunUnattendedToTheEnd(copy, &prompt);
         secondLog = second.Text();
     }
-    EXPECT_EQ(1u, web.Requests().size()) << "the host unregistration is sent once over both runs";
+    EXPECT_EQ(1u, web->Requests().size()) << "the host unregistration is sent once over both runs (and asked "
+                                              "again after one that was never answered)";
     ASSERT_TRUE(SimulateRestart());
     // One snapshot after the restart stands for the one after the run too:
     // only what is left after the restart is judged.
