@@ -14,7 +14,7 @@ export QX_RUN_DIR="$build/run"
 
 cleanup() {
   local prefix
-  for prefix in "$QX_RUN_DIR"/template "$QX_RUN_DIR"/unit-* "$QX_RUN_DIR"/scenario-*; do
+  for prefix in "$QX_RUN_DIR"/template "$QX_RUN_DIR"/unit-* "$QX_RUN_DIR"/rigged-* "$QX_RUN_DIR"/scenario-*; do
     [ -d "$prefix" ] || continue
     WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
   done

@@ -76,7 +76,8 @@ qx_clone_prefix() {
   local template="$1" prefix="$2" big
   rm -rf "$prefix"
   mkdir -p "$prefix/drive_c/windows"
-  (cd "$template" && tar --exclude=./drive_c/windows -cf - .) | (cd "$prefix" && tar -xf -)
+  # With the extended attributes, where Wine keeps the DOS attributes (hidden, system).
+  (cd "$template" && tar --xattrs --exclude=./drive_c/windows -cf - .) | (cd "$prefix" && tar --xattrs -xf -)
   for big in "$template"/drive_c/windows/*; do
     case "$(basename "$big")" in
       system32|syswow64|winsxs) cp -al "$big" "$prefix/drive_c/windows/" ;;

@@ -288,6 +288,7 @@ void RemoveProductFolders(CUnInstallDlg* dlg)
         return;
     RunOLAuthorUninstaller();
     RunQXASUninstaller();
+    dlg->ReleaseInformationKey(InfoQxasTool);
 
     for (int i = 0; i < dlg->installLocations.GetCount(); ++i) {
         const InstallLocation* location = static_cast<const InstallLocation*>(dlg->installLocations.GetAt(i));
@@ -330,8 +331,10 @@ void RemoveRecorderPlaybackFiles(CUnInstallDlg* dlg)
         ReadRecorderPlaybackValues(&live);
         values = &live;
     }
-    if (!values->keyOpened)
+    if (!values->keyOpened) {
+        dlg->ReleaseInformationKey(InfoRecorderPlayback);
         return;
+    }
     // Only full paths: a relative one would be taken from whatever folder is current.
     const SnapshotValue* paths[] = {&values->playerShortcut, &values->startPlayer, &values->startDir};
     for (int i = 0; i < ArraySize(paths); ++i) {
@@ -340,6 +343,9 @@ void RemoveRecorderPlaybackFiles(CUnInstallDlg* dlg)
             DeleteNamedByUserValue(dlg, value.text);
     }
     RunMsiAuthorUninstaller();
+    // Everything the key names has been taken: it goes before the tool that
+    // is started again only while it is still registered.
+    dlg->ReleaseInformationKey(InfoRecorderPlayback);
     RunOLAuthorUninstaller();
 }
 

@@ -15,6 +15,7 @@ const int kSubkeyNameChars = 256;   // the registry's key-name limit plus the te
 const int kEmptyNameChars = 260;
 const DWORD kWalkWindowMs = 20000;
 const int kLogPathChars = 1024;
+const wchar_t kHeldRule[] = L"kept for a later stage";
 
 
 BOOL EqualsInvariant(const wchar_t* a, const wchar_t* b)
@@ -49,6 +50,9 @@ namespace {
 struct RegTreeWalk {
     int recordFilterMode;
     RegKeepRule keepRule;
+    // The keys that later stages still read: left below the walk's top key.
+    CInformationHolds* holds;
+    const wchar_t* topKey;
     wchar_t outlookName[kEmptyNameChars];
     // For the removal log only: the walk's root and the path of the current level.
     HKEY logRoot;
@@ -82,9 +86,10 @@ void LogKeyOutcome(const RegTreeWalk& walk, REGSAM view, LONG result, const wcha
 
 // One level: parent\subKey, opened by the caller in the view the top level
 // found it in, so that the whole walk stays in one view and deletes from it.
-// A link is not descended into: it goes as a key without subkeys would.
+// A link is not descended into: it goes as a key without subkeys would. On
+// the top level (top), a held key below it stays, and so does the top key.
 LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, CRegKey& key, BOOL isLink,
-                        int keepDepth, REGSAM view)
+                        int keepDepth, REGSAM view, BOOL top)
 {
     int logCut = EnterLogLevel(walk, subKey);
 
@@ -115,6 +120,18 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
             ++index;
             continue;
         }
+        InformationKey held = top ? walk.holds->HeldBelow(walk.logRoot, walk.topKey, name) : InfoNone;
+        if (held) {
+            walk.holds->NoteHeldBack(held, TRUE, walk.keepRule);
+            if (walk.logging) {
+                int cut = EnterLogLevel(walk, name);
+                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, kHeldRule);
+                walk.logPath[cut] = L'\0';
+            }
+            keptChild = TRUE;
+            ++index;
+            continue;
+        }
         if ((walk.keepRule == KeepOutlookAddin && EqualsInvariant(name, L"OutlookAddin")) ||
             (walk.keepRule == KeepOutlook && walk.outlookName[0] && EqualsUserLocale(name, walk.outlookName))) {
             if (walk.logging) {
@@ -132,7 +149,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
         LONG opened = OpenRegKeyUnlinked(key.Get(), name, view, KEY_ALL_ACCESS, child.Receive(), &childIsLink);
         if (opened != ERROR_SUCCESS ||
             DeleteRegTreeLevel(walk, key.Get(), name, child, childIsLink, keepDepth > 0 ? keepDepth - 1 : 0,
-                               view) != 0)
+                               view, FALSE) != 0)
             ++index;
     }
 
@@ -163,6 +180,8 @@ LONG CUnInstallDlg::DeleteRegTree(HKEY parent, const wchar_t* subKey, int keepDe
     RegTreeWalk walk;
     walk.recordFilterMode = recordFilterMode;
     walk.keepRule = keepRule;
+    walk.holds = &informationHolds;
+    walk.topKey = subKey;
     walk.outlookName[0] = L'\0';
     walk.logRoot = parent;
     walk.logging = IsRemovalLogOpen();
@@ -178,8 +197,17 @@ LONG CUnInstallDlg::DeleteRegTree(HKEY parent, const wchar_t* subKey, int keepDe
         CRegKey key;
         BOOL isLink = FALSE;
         result = OpenRegKeyUnlinked(parent, subKey, kViews[v], KEY_ALL_ACCESS, key.Receive(), &isLink);
-        if (result == ERROR_SUCCESS)
-            return DeleteRegTreeLevel(walk, parent, subKey, key, isLink, keepDepth, kViews[v]);
+        if (result == ERROR_SUCCESS) {
+            // A key that a later stage still reads stays whole until that stage is done.
+            InformationKey held = informationHolds.HeldAt(parent, subKey);
+            if (held) {
+                informationHolds.NoteHeldBack(held, FALSE, keepRule);
+                if (walk.logging)
+                    LogRemovalKey(ActionKept, parent, kViews[v], subKey, kHeldRule);
+                return -1;
+            }
+            return DeleteRegTreeLevel(walk, parent, subKey, key, isLink, keepDepth, kViews[v], TRUE);
+        }
         if (result == kRegLinkMet && walk.logging && !linkLogged) {
             LogRemovalKey(ActionKept, parent, kViews[v], subKey, L"link on the path");
             linkLogged = TRUE;

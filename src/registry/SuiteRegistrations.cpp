@@ -1,4 +1,5 @@
 #include "registry/SuiteRegistrations.h"
+#include "filesystem/Locations.h"
 #include "filesystem/PathGuards.h"
 #include "registry/RegTree.h"
 #include "registry/RegWalk.h"
@@ -16,6 +17,7 @@ const int kRegPathChars = 1024;
 const int kSharedDllNameChars = 256;
 const int kModuleUsageNameChars = 256;
 const int kWalkNameChars = 260;
+const int kServerPathChars = MAX_PATH;
 const DWORD kWalkBudgetMs = 20000;
 const int kSharedDllScanReads = 1000;
 
@@ -102,19 +104,54 @@ void DeleteInstallRecords(CUnInstallDlg* dlg, int keepDepth, RegKeepRule keepRul
     dlg->recordFilterMode = 0;
 }
 
-// The deletions that end the full and the Outlook-keeping clean-up alike.
-void RemoveSharedTail(CUnInstallDlg* dlg)
+// Whether a class key of the plug-in names a server file that is there, or
+// one that cannot be judged (a text that is not a full path, or that does not
+// fit). A class key whose server file is gone is the suite's orphan.
+BOOL IsPluginServerPresent()
 {
-    DeletePowerPointAddins(dlg);
-    DeleteRootedKeys(dlg, g_fileTypeTail, g_fileTypeTailCount);
-    // The plug-in's registration goes only with its DLL: a plug-in that was
-    // locked was registered again for the browser that holds it.
-    if (dlg->pluginDllRemoved) {
+    for (int i = 0; i < g_pluginBlockCount; ++i) {
+        if (!wcsstr(g_pluginBlock[i].path, L"CLSID\\"))
+            continue;
+        wchar_t serverKey[kRegPathChars];
+        if (!JoinPath(serverKey, kRegPathChars, g_pluginBlock[i].path, L"InprocServer32"))
+            return TRUE;
+        CRegKey server;
+        if (RegOpenKey32View(KEY_QUERY_VALUE, g_pluginBlock[i].root, serverKey, server.Receive()) != ERROR_SUCCESS)
+            continue;
+        wchar_t named[kServerPathChars];
+        LONG read = ReadRegString(server.Get(), L"", named, kServerPathChars);
+        if (read == ERROR_FILE_NOT_FOUND)
+            continue;
+        wchar_t file[kServerPathChars];
+        DWORD expanded = read == ERROR_SUCCESS ? ExpandEnvironmentStringsW(named, file, kServerPathChars) : 0;
+        if (expanded == 0 || expanded > static_cast<DWORD>(kServerPathChars) || !IsFullPathLocation(file))
+            return TRUE;
+        if (GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// The plug-in's registration goes with its DLL: when this run deleted it, or
+// when no class key names a server file that is there (the DLL went in an
+// earlier run, or at the restart that a locked one waited for). A plug-in
+// that was locked was registered again for the browser that holds it.
+void RemovePluginRegistration(CUnInstallDlg* dlg)
+{
+    if (dlg->pluginDllRemoved || !IsPluginServerPresent()) {
         DeleteRootedKeys(dlg, g_pluginBlock, g_pluginBlockCount);
         RemovePluginSharedEntries();
     } else {
         LogPluginRegistrationKept();
     }
+}
+
+// The deletions that end the full and the Outlook-keeping clean-up alike.
+void RemoveSharedTail(CUnInstallDlg* dlg)
+{
+    DeletePowerPointAddins(dlg);
+    DeleteRootedKeys(dlg, g_fileTypeTail, g_fileTypeTailCount);
+    RemovePluginRegistration(dlg);
     DeleteRootedKeys(dlg, g_comServerBlock, g_comServerBlockCount);
     DeleteKey(dlg, HKEY_LOCAL_MACHINE, kLegacyDriverKey);
     // Succeeds only when nothing is left below it.
@@ -394,6 +431,8 @@ void CUnInstallDlg::RemoveMeetingRegistrations()
     DeleteKey(this, HKEY_CURRENT_USER, g_formerVendorKey);
     DeletePowerPointAddins(this);
     DeleteRootedKeys(this, g_fileTypeTail, g_fileTypeTailCount);
+    // The plug-in is the meeting side's: its registration goes as in the full clean-up.
+    RemovePluginRegistration(this);
     for (int i = 0; i < ArraySize(kMeetingUserKeys); ++i)
         DeleteKey(this, HKEY_CURRENT_USER, kMeetingUserKeys[i]);
 }

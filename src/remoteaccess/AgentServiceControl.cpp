@@ -10,14 +10,28 @@ namespace {
 
 const int kCommandChars = MAX_PATH + 64;
 
+// The service manager and a service in it, opened with the access asked for;
+// both are closed with the object.
+class COpenedService {
+public:
+    COpenedService(const wchar_t* serviceName, DWORD access)
+        : manager(OpenSCManagerW(NULL, NULL, SC_MANAGER_ALL_ACCESS))
+    {
+        if (manager.IsOpen())
+            service.Reset(OpenServiceW(manager.Get(), serviceName, access));
+    }
+    BOOL IsOpen() const { return service.IsOpen(); }
+    SC_HANDLE Get() const { return service.Get(); }
+private:
+    CServiceHandle manager;
+    CServiceHandle service;
+};
+
 } // namespace
 
 BOOL CanRemoveService(const wchar_t* serviceName)
 {
-    CServiceHandle manager(OpenSCManagerW(NULL, NULL, SC_MANAGER_ALL_ACCESS));
-    if (!manager.IsOpen())
-        return FALSE;
-    CServiceHandle service(OpenServiceW(manager.Get(), serviceName, DELETE));
+    COpenedService service(serviceName, DELETE);
     return service.IsOpen();
 }
 
@@ -47,19 +61,32 @@ void StartNetStop(const wchar_t* serviceName)
         LogRemoval(ActionRan, KindProgram, command);
 }
 
-BOOL StopAndDeleteService(const wchar_t* serviceName)
+BOOL SendServiceStop(const wchar_t* serviceName)
 {
-    CServiceHandle manager(OpenSCManagerW(NULL, NULL, SC_MANAGER_ALL_ACCESS));
-    if (!manager.IsOpen())
-        return FALSE;
-    CServiceHandle service(OpenServiceW(manager.Get(), serviceName, SERVICE_STOP | DELETE));
+    COpenedService service(serviceName, SERVICE_STOP);
     if (!service.IsOpen())
         return FALSE;
     SERVICE_STATUS status;
     ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
+    return TRUE;
+}
+
+BOOL DeleteServiceByName(const wchar_t* serviceName)
+{
+    COpenedService service(serviceName, DELETE);
+    if (!service.IsOpen())
+        return FALSE;
     if (DeleteService(service.Get()))
         LogRemoval(ActionRemoved, KindService, serviceName);
     else
         LogRemovalFailure(KindService, serviceName, GetLastError());
+    return TRUE;
+}
+
+BOOL StopAndDeleteService(const wchar_t* serviceName)
+{
+    if (!SendServiceStop(serviceName))
+        return FALSE;
+    DeleteServiceByName(serviceName);
     return TRUE;
 }

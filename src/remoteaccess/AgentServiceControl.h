@@ -11,7 +11,11 @@ BOOL CanRemoveService(const wchar_t* serviceName);
 // does not fit or has no exact narrow form.
 void StartNetStop(const wchar_t* serviceName);
 
-// Opens the service with the rights to stop and delete it, sends it the stop
-// control and deletes it; both outcomes are ignored. FALSE when the manager
-// or the service cannot be opened.
+// Sends the service the stop control, with the right to stop it (the outcome
+// is ignored); deletes the service, with the right to delete it (the outcome
+// is logged). FALSE when the manager or the service cannot be opened.
+BOOL SendServiceStop(const wchar_t* serviceName);
+BOOL DeleteServiceByName(const wchar_t* serviceName);
+
+// Both, in that order; FALSE when the stop found no service to send it to.
 BOOL StopAndDeleteService(const wchar_t* serviceName);

@@ -35,15 +35,15 @@ void SetAgentEvent(int kind)
         SetEvent(event.Get());
 }
 
-// Stops and deletes the agent's service. FALSE when it is not installed or
-// cannot be opened: then the host registration is left as it is too.
-BOOL RemoveAgentService()
+// Stops the agent's service. FALSE when it is not installed or cannot be
+// opened: then the host registration is left as it is too.
+BOOL StopAgentService()
 {
     if (!CanRemoveService(kAgentService))
         return FALSE;
     StartNetStop(kAgentService);
     SleepPrescribed(kStopGraceMs);
-    return StopAndDeleteService(kAgentService);
+    return SendServiceStop(kAgentService);
 }
 
 void CloseProcessHandle(HANDLE* process)
@@ -75,18 +75,23 @@ void StopRemoteAccessAgent(CUnInstallDlg* dlg)
     SetAgentEvent(AgentExitX);
     SetAgentEvent(AgentExit);
 
+    const BOOL ntFamily = !IsWin9xFamily();
     BOOL unregister;
-    if (IsWin9xFamily()) {
+    if (!ntFamily) {
         SleepPrescribed(kStopGraceMs);
         RemoveAgentRunServicesEntry();
         unregister = TRUE;
     } else {
-        unregister = RemoveAgentService();
+        unregister = StopAgentService();
     }
     if (unregister)
         UnregisterRemoteAccessHost();
     else
         LogHostSettingsKept(L"agent service not installed");
+    // The service goes once the host registration is withdrawn: it is what
+    // tells the next run to withdraw it, should this one end before.
+    if (ntFamily && unregister)
+        DeleteServiceByName(kAgentService);
 
     if (vista && dlg) {
         WaitForAgentProcesses(dlg);

@@ -9,10 +9,12 @@ class CUnInstallDlg;
 // On Vista and later it first looks up the agent's processes; then it deletes
 // the agent's safe-mode registration, posts the agent's window its exit
 // message and sets both exit events. On the 9x family it then removes the
-// RunServices entry; on the NT family it stops and deletes the "qxnthost"
-// service, and when that service is not installed it sends no request and
-// deletes no settings. Then the host registration is withdrawn, and on Vista
-// and later the agent's processes get up to 5 s to end.
+// RunServices entry; on the NT family it stops the "qxnthost" service, and
+// when that service is not installed it sends no request and deletes no
+// settings. Then the host registration is withdrawn and, on the NT family,
+// the service deleted (a run ended before then leaves it, so that the next
+// run withdraws the registration); on Vista and later the agent's processes
+// get up to 5 s to end.
 void StopRemoteAccessAgent(CUnInstallDlg* dlg);
 
 // Waits up to 5 s for hAgentPanelProcess and hAgentAppProcess (whichever are

@@ -1,5 +1,6 @@
 #include "wizard/UnInstallDlg.h"
 #include "filesystem/DeferredDeletion.h"
+#include "filesystem/FileDeletion.h"
 #include "filesystem/InstallRecords.h"
 #include "filesystem/ProductFolders.h"
 #include "filesystem/Shortcuts.h"
@@ -7,13 +8,28 @@
 #include "registry/DocumentPrinter.h"
 #include "registry/OfficeAddins.h"
 #include "registry/SystemPath.h"
+#include "remoteaccess/AgentDriverService.h"
 #include "remoteaccess/AgentShutdown.h"
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
 #include "util/RemovalLog.h"
+#include "util/SystemFolder.h"
 #include "wizard/Detection.h"
 #include "wizard/resource.h"
 #include <shlobj.h>
+
+// The agent's kernel driver by its names, whatever is left of the install
+// records that name it: the service "QXNT40K" first, then its file in the
+// system's drivers folder. A record that stays lists the file: both stay.
+static void RemoveAgentDriverByName(CUnInstallDlg* dlg)
+{
+    if (IsListedByKeptRecord(dlg, L"qxnt40k.sys"))
+        return;
+    RemoveAgentDriverService();
+    wchar_t driver[kPathChars];
+    if (GetSystemFilePath(L"drivers\\qxnt40k.sys", driver, kPathChars))
+        DeleteInstalledFile(dlg, driver);
+}
 
 // The document printer's name is string 1049.
 static void RemoveDocumentPrinterOfSuite()
@@ -52,6 +68,10 @@ void CUnInstallDlg::RunStage()
     case StageRegistrations:
         RemoveSuiteRegistrations();
         RemoveProductFolders(this);
+        // Read by the product folders' steps (which release them as soon as
+        // they are done); whatever the steps left, the stage is over.
+        ReleaseInformationKey(InfoQxasTool);
+        ReleaseInformationKey(InfoRecorderPlayback);
         stage = StageMeetingFiles;
         progress += 20;
         break;
@@ -75,6 +95,8 @@ void CUnInstallDlg::RunStage()
     case StageAgentRecords:
         recordFilterMode = 2;
         RemoveRecordedFiles(this);
+        // The records of an earlier, interrupted run may be gone while the driver is not.
+        RemoveAgentDriverByName(this);
         stage = StageSuiteRegistry;
         progress += 10;
         break;
@@ -89,6 +111,11 @@ void CUnInstallDlg::RunStage()
         }
         RemoveMeetingInstallerRecords();
         RemoveSmtShortcuts(this);
+        ReleaseInformationKey(InfoSmtList);
+        ReleaseInformationKey(InfoSmtTitle);
+        // The player's mark chose this stage's clean-up: its last reader.
+        ReleaseInformationKey(InfoPlayerMachine);
+        ReleaseInformationKey(InfoPlayerUser);
         RemoveSuiteShortcuts(this);
         stage = StageAgentLeftovers;
         progress += 10;
@@ -99,6 +126,9 @@ void CUnInstallDlg::RunStage()
             RemoveAgentFromAutoexec(this);
         else
             RemoveAgentFromSystemPath(this);
+        // The install records name the install folders until here (the PATH
+        // entries are built from them too); the record passes are long done.
+        ReleaseInformationKey(InfoInstallRecords);
         stage = StageScheduleAtRestart;
         progress += 10;
         break;

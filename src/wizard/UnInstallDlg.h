@@ -6,6 +6,7 @@
 #include "filesystem/DeletionLookups.h"
 #include "filesystem/InstallLocation.h"
 #include "filesystem/RemoveArray.h"
+#include "registry/InformationHolds.h"
 #include "registry/PackedGuid.h"
 #include "registry/SidComponentIndex.h"
 #include "wizard/SuiteSnapshot.h"
@@ -57,8 +58,13 @@ public:
     // Registry deletion primitives (registry/RegTree.cpp). DeleteRegTree returns
     // 0 when the key is gone because this call deleted it, nonzero when it is
     // still there (-1 kept by the rules, else the error of the open or deletion).
+    // A key that informationHolds holds stays, below the tree asked for too.
     LONG DeleteRegTree(HKEY parent, const wchar_t* subKey, int keepDepth, RegKeepRule keepRule);
     void EmptyRegKey(HKEY hKey);
+
+    // Ends the hold on a key that a later stage read (registry/InformationHolds.cpp):
+    // what the hold made deletions leave goes now.
+    void ReleaseInformationKey(InformationKey key);
 
     // The suite's registration tables (registry/SuiteRegistrations.cpp).
     void RemoveSuiteRegistrations();
@@ -137,6 +143,11 @@ public:
     // The per-SID product search's reading of the installation data's
     // component keys (registry/SidComponentIndex.h), reset at each stage.
     CSidComponentIndex sidComponentIndex;
+
+    // The keys that later stages read, held from the start of the removal
+    // until they have served, so that a removal ended before then leaves them
+    // to the next run (registry/InformationHolds.h).
+    CInformationHolds informationHolds;
 
 private:
     CUnInstallDlg(const CUnInstallDlg&);

@@ -41,8 +41,10 @@ void CUnInstallDlg::StartRemoval()
     BeginStageTiming(-1);
     UninstallRelatedMsiProducts();
     // The registration clean-up deletes the keys that later steps read; they
-    // work from this copy.
+    // work from this copy. The clean-up leaves the keys themselves until the
+    // stage that reads them is done, for a next run should this one end early.
     suiteSnapshot.Take();
+    informationHolds.HoldAll();
     EndStageTiming();
     SetTimer(hwnd, kStepTimerId, kStepTimerMs, NULL);
     SetTimer(hwnd, kFinishTimerId, kFinishTimerMs, NULL);

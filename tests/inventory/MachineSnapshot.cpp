@@ -378,6 +378,11 @@ bool IsChurn(const std::wstring& identity)
         L"value|HKLM\\Hardware",
         L"key|HKLM\\System\\CurrentControlSet\\Control\\Video",   // one per display the prefix met
         L"value|HKLM\\System\\CurrentControlSet\\Control\\Video",
+        // Wine's driver hosts: a cold start of the server makes as many as its drivers' start met.
+        L"service|Winedevice",
+        // The display adapters' class: each cold start of the server writes the driver's date again.
+        L"key|HKLM\\System\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}",
+        L"value|HKLM\\System\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}",
         L"key|HKLM\\System\\CurrentControlSet\\Enum",
         L"value|HKLM\\System\\CurrentControlSet\\Enum",
         L"key|HKLM\\System\\CurrentControlSet\\Control\\DeviceClasses",

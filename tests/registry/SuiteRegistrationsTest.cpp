@@ -492,3 +492,103 @@ INSTANTIATE_TEST_SUITE_P(Plugin, PluginStates, ::testing::Values(false, true),
                          });
 
 } // namespace
+
+// ---- a plug-in DLL that an earlier run deleted -----------------------------------
+
+namespace {
+
+// The plug-in's class keys (HKCR and HKLM below "SOFTWARE\Classes").
+std::vector<int> PluginClassRows()
+{
+    std::vector<int> rows;
+    for (int i = 0; i < g_pluginBlockCount; ++i) {
+        if (std::wstring(g_pluginBlock[i].path).find(L"CLSID\\") != std::wstring::npos)
+            rows.push_back(i);
+    }
+    return rows;
+}
+
+REGSAM BlockView(int row)
+{
+    return g_pluginBlock[row].root == HKEY_LOCAL_MACHINE ? k32 : 0;
+}
+
+enum PluginServer {
+    ServerThere,        // the class keys name the DLL, which is there
+    ServerGone,         // the DLL went in an earlier run: its class keys name a missing file
+    ServerNotAFullPath, // the class keys name the DLL by a bare name: nothing can be judged
+    NoClassLeft,        // an earlier run got as far as the class keys
+};
+
+struct PluginServerCase {
+    const char* name;
+    PluginServer server;
+    bool kept;
+};
+
+const PluginServerCase kPluginServerCases[] = {
+    {"DllThere", ServerThere, true},
+    {"DllGone", ServerGone, false},
+    {"ServerNotAFullPath", ServerNotAFullPath, true},
+    {"NoClassLeft", NoClassLeft, false},
+};
+
+class OrphanedPlugin : public RegistrationsFixture, public ::testing::WithParamInterface<PluginServerCase> {};
+
+// No run deleted the DLL this time (pluginDllRemoved stays 0): the plug-in's
+// class, interface and module-usage keys go when no class key names a server
+// file that is there.
+TEST_P(OrphanedPlugin, RegistrationGoesWhenNoClassNamesAServerThatIsThere)
+{
+    const PluginServerCase& c = GetParam();
+    if (c.server != ServerThere)
+        ASSERT_TRUE(DeleteFileW(rig::PluginDllPath().c_str()));
+    for (int row : PluginClassRows()) {
+        const RootedKey& key = g_pluginBlock[row];
+        ASSERT_EQ(rig::PluginDllPath(), GetRegString(key.root, std::wstring(key.path) + L"\\InprocServer32", L"",
+                                                     BlockView(row)));
+    }
+    for (int row : PluginClassRows()) {
+        const RootedKey& key = g_pluginBlock[row];
+        if (c.server == ServerNotAFullPath)
+            ASSERT_TRUE(SetRegString(key.root, std::wstring(key.path) + L"\\InprocServer32", L"", L"ieqxgpc.dll",
+                                     BlockView(row)));
+        if (c.server == NoClassLeft)
+            DeleteRegTreeIn(key.root, key.path, BlockView(row));
+    }
+
+    CUnInstallDlg dlg;
+    dlg.RemoveSuiteRegistrations();
+
+    EXPECT_FALSE(dlg.pluginDllRemoved);
+    for (const rig::RegistrationTrace& trace : rig::RegistrationTraces()) {
+        if (trace.group == rig::RegGroupPlugin && (c.server != NoClassLeft || trace.key.find(L"CLSID\\") == std::wstring::npos))
+            EXPECT_EQ(c.kept, trace.Present()) << Narrow(trace.Describe());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, OrphanedPlugin, ::testing::ValuesIn(kPluginServerCases),
+                         [](const ::testing::TestParamInfo<PluginServerCase>& info) { return info.param.name; });
+
+// With the network-recording player found, stage 6 takes the meeting side's
+// and the agent's clean-ups: a plug-in whose DLL stage 3 deleted loses its
+// registration there as in the full clean-up.
+TEST_F(RegistrationsFixture, PlayerFoundStage6RemovesAFreedPluginsRegistration)
+{
+    CUnInstallDlg dlg;
+    RemoveComponentFiles(&dlg, rig::DownloadCacheFolder().c_str());
+    ASSERT_TRUE(dlg.pluginDllRemoved);
+    dlg.nbrPlayerFound = TRUE;
+    dlg.stage = StageSuiteRegistry;
+    dlg.StepRemoval();
+
+    for (const rig::RegistrationTrace& trace : rig::RegistrationTraces()) {
+        if (trace.group == rig::RegGroupPlugin)
+            EXPECT_FALSE(trace.Present()) << Narrow(trace.Describe());
+    }
+    for (int i = 0; i < g_pluginBlockCount; ++i)
+        EXPECT_FALSE(RegKeyExists(g_pluginBlock[i].root, g_pluginBlock[i].path, BlockView(i)))
+            << Narrow(g_pluginBlock[i].path);
+}
+
+} // namespace

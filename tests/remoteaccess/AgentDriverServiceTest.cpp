@@ -4,6 +4,7 @@
 #include "AgentTestSupport.h"
 #include "TestSupport.h"
 #include "remoteaccess/AgentDriverService.h"
+#include "wizard/UnInstallDlg.h"
 #include "util/AnsiText.h"
 
 using namespace qxtest;
@@ -139,6 +140,59 @@ TEST(ExactAnsi, ConvertsOnlyWhatTheCodePageHoldsExactly)
     EXPECT_FALSE(ToExactAnsi(L"C:\\\u0444\\net.exe", out, sizeof(out)));   // no Cyrillic in 1252
     EXPECT_FALSE(ToExactAnsi(L"C:\\\u0101\\net.exe", out, sizeof(out)));   // would become "a"
     EXPECT_FALSE(ToExactAnsi(L"net stop qxnt40k", out, 8));                  // does not fit
+}
+
+} // namespace
+
+// ---- the driver after an interrupted run ---------------------------------------------
+
+namespace {
+
+// The agent's records stage on its own, with the driver's service and file laid.
+class DriverWithoutRecords : public DriverService {
+protected:
+    void SetUp() override
+    {
+        DriverService::SetUp();
+        DeleteRegTreeIn(HKEY_LOCAL_MACHINE, L"Software\\NORVALINK", KEY_WOW64_32KEY);
+        ASSERT_TRUE(CreateDriverService(kDriverService, L"system32\\drivers\\qxnt40k.sys"));
+        ASSERT_TRUE(MakeFolders(SystemFolder() + L"\\drivers"));
+        ASSERT_TRUE(WriteTextFile(driver, "driver"));
+    }
+    void TearDown() override
+    {
+        DeleteFileW(driver.c_str());
+        DeleteRegTreeIn(HKEY_LOCAL_MACHINE, L"Software\\NORVALINK", KEY_WOW64_32KEY);
+        DriverService::TearDown();
+    }
+    void RunAgentRecordsStage()
+    {
+        CUnInstallDlg dlg;
+        dlg.stage = StageAgentRecords;
+        dlg.StepRemoval();
+        EXPECT_EQ(static_cast<unsigned>(StageSuiteRegistry), dlg.stage);
+    }
+    const std::wstring driver = SystemFolder() + L"\\drivers\\qxnt40k.sys";
+};
+
+// An earlier run deleted the install records and ended before the driver:
+// the stage finds the service by its name and the file in the drivers folder.
+TEST_F(DriverWithoutRecords, GoesByItsNames)
+{
+    RunAgentRecordsStage();
+    EXPECT_FALSE(ServiceExists(kDriverService));
+    EXPECT_FALSE(FileExists(driver));
+}
+
+// A record of the meeting side, which stays, lists the driver's file: the
+// service and the file stay, as with the agent's own record.
+TEST_F(DriverWithoutRecords, StaysWhileARecordThatStaysListsIt)
+{
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, L"Software\\NORVALINK\\Deinstall\\Zenqo Meetings\\Halvex\\500",
+                             L"qxnt40k.sys", driver, KEY_WOW64_32KEY));
+    RunAgentRecordsStage();
+    EXPECT_TRUE(ServiceExists(kDriverService));
+    EXPECT_TRUE(FileExists(driver));
 }
 
 } // namespace

@@ -248,9 +248,10 @@ bool Lay(const RegistrationTrace& trace)
         return SetRegString(trace.root, trace.key, trace.value, data, trace.view);
     }
     bool ok = SetRegString(trace.root, trace.key, L"InstalledBy", L"rig", trace.view);
+    // The plug-in's class names its DLL, as the DLL's own registration writes it.
+    std::wstring server = trace.group == RegGroupPlugin ? PluginDllPath() : L"C:\\qxtest\\component.dll";
     if (trace.key.find(L"CLSID\\") != std::wstring::npos)
-        ok = SetRegString(trace.root, trace.key + L"\\InprocServer32", L"", L"C:\\qxtest\\component.dll", trace.view)
-             && ok;
+        ok = SetRegString(trace.root, trace.key + L"\\InprocServer32", L"", server, trace.view) && ok;
     return ok;
 }
 

@@ -7,6 +7,7 @@
 // Wine ends only windowed programs on a restart and reports a Windows version
 // without changing anything else, so each version runs the same machine.
 #include <gtest/gtest.h>
+#include "AcceptanceSupport.h"
 #include "FakeWebService.h"
 #include "InventoryDiff.h"
 #include "Rig.h"
@@ -18,6 +19,7 @@
 #include <memory>
 
 using namespace qxtest;
+using namespace acceptance;
 using scenario::LockedFile;
 using scenario::ProgressWatch;
 using scenario::UninstallerRun;
@@ -25,33 +27,8 @@ using scenario::UninstallerRun;
 namespace {
 
 const int kFinish = 1004;
-const int kCancel = 1007;
 const int kUninstall = 1008;
 const int kRestartNow = 1011;
-const int kRestartLater = 2;
-
-std::string Narrow(const std::wstring& text)
-{
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), NULL, 0, NULL, NULL);
-    std::string out(bytes, '\0');
-    if (bytes > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], bytes, NULL, NULL);
-    return out;
-}
-
-// The removal log of the runs the test starts (they inherit its environment).
-class RemovalLogFile {
-public:
-    RemovalLogFile() : path(TestBinFile(L"acceptance-removal.log"))
-    {
-        DeleteFileW(path.c_str());
-        SetEnvironmentVariableW(L"QXCLIUN_LOG", path.c_str());
-    }
-    ~RemovalLogFile() { SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL); }
-    std::string Text() const { return ReadTextFile(path); }
-private:
-    std::wstring path;
-};
 
 // The four snapshots of one installation and its removal, and their comparison.
 class MachineRecord {
@@ -66,19 +43,8 @@ public:
     inventory::Comparison Compare(const std::string& log) const
     {
         std::vector<std::wstring> canaries = extraCanaries, suite;
-        for (const rig::Trace& trace : rig::Inventory())
-            (trace.canary ? canaries : suite).push_back(trace.what);
+        RigTraceLists(&canaries, &suite);
         return inventory::CompareSnapshots(before, installed, afterRun, afterRestart, canaries, suite, log);
-    }
-
-    // Keeps the comparison (and the log) for a reader: the test program's
-    // runner copies C:\qxtest\keep out of the prefix.
-    static void Keep(const std::wstring& name, const inventory::Comparison& comparison, const std::string& log)
-    {
-        std::wstring folder = TestBinFile(L"keep");
-        MakeFolders(folder);
-        WriteTextFile(folder + L"\\" + name + L"-comparison.txt", Narrow(comparison.report));
-        WriteTextFile(folder + L"\\" + name + L"-removal.log", log);
     }
 
     inventory::Snapshot before, installed, afterRun, afterRestart;
@@ -86,90 +52,6 @@ public:
 private:
     std::vector<std::wstring> extraCanaries;
 };
-
-std::string Lines(const std::vector<std::wstring>& entries)
-{
-    std::string text;
-    for (const std::wstring& entry : entries)
-        text += "  " + Narrow(entry) + "\n";
-    return text;
-}
-
-// The report's lines of the leftovers without a rule, with what the log said of them.
-std::string UnexplainedLines(const inventory::Comparison& comparison)
-{
-    std::string text;
-    for (const std::wstring& line : Split(comparison.report, L'\n')) {
-        if (line.find(L"UNEXPLAINED") != std::wstring::npos)
-            text += Narrow(line) + "\n";
-    }
-    return text;
-}
-
-// Zero unexplained leftovers, zero changed canaries, nothing else of the machine changed.
-void ExpectClean(const inventory::Comparison& comparison)
-{
-    EXPECT_TRUE(comparison.unexplained.empty()) << "left without a rule:\n" << UnexplainedLines(comparison);
-    EXPECT_TRUE(comparison.changedCanaries.empty()) << "canaries changed:\n" << Lines(comparison.changedCanaries);
-    EXPECT_TRUE(comparison.changedOutside.empty()) << "other entries changed:\n" << Lines(comparison.changedOutside);
-    EXPECT_GT(comparison.suiteTraces, 0u);
-    EXPECT_GT(comparison.canaries, 0u);
-}
-
-// The removal log's summary against the comparison: no failure where nothing
-// is left unexplained, a restart needed where the restart removed something,
-// and every rule that the comparison cites for a leftover counted.
-void ExpectTheSummaryMatches(const inventory::Comparison& comparison, const std::string& log)
-{
-    std::wstring text = FromUtf8(log);
-    size_t at = text.rfind(L"# summary: ");
-    ASSERT_NE(std::wstring::npos, at) << "the log has no summary";
-    std::wstring summary = text.substr(at, text.find(L'\r', at) - at);
-    EXPECT_NE(std::wstring::npos, summary.find(comparison.unexplained.empty() ? L", failed 0," : L", failed "))
-        << Narrow(summary);
-    EXPECT_NE(std::wstring::npos, summary.find(comparison.removedAtRestart ? L"restart needed: yes" : L"restart needed: no"))
-        << Narrow(summary);
-    EXPECT_NE(std::wstring::npos, summary.find(L", exit code 0")) << Narrow(summary);
-    for (const std::wstring& kept : comparison.kept) {
-        size_t rule = kept.find(L"  [kept: ");
-        if (rule == std::wstring::npos)
-            continue;
-        std::wstring name = kept.substr(rule + 9, kept.size() - rule - 10);
-        EXPECT_NE(std::wstring::npos, text.find(L": " + name + L"\r\n", at)) << "the summary does not count " << Narrow(name);
-    }
-}
-
-// The agent's and the meeting client's files, held open by running programs
-// of the suite, so that the run must leave them for the restart.
-std::vector<std::wstring> HeldFiles()
-{
-    std::vector<std::wstring> files;
-    if (!rig::InUseFile().empty())
-        files.push_back(rig::InUseFile());
-    std::wstring agent = rig::SuiteFolder() + L"\\319\\RaPanel.exe";
-    if (FileExists(agent))
-        files.push_back(agent);
-    return files;
-}
-
-// Starts the run (from the suite folder, or from a copy elsewhere) unattended,
-// waits for its end, presses "Finish" and answers the restart prompt with
-// "Restart Later" when one comes.
-void RunUnattendedToTheEnd(const std::wstring& copy, bool* promptShown)
-{
-    UninstallerRun run;
-    ASSERT_TRUE(copy.empty() ? run.Start(L"v_meet") : run.StartCopy(copy, L"v_meet"));
-    HWND page = run.WaitMainPage(120000);
-    ASSERT_TRUE(page != NULL);
-    ASSERT_TRUE(run.WaitFinished(page, 180000));
-    PressButton(page, kFinish);
-    HWND prompt = WaitForUninstallerDialog(run.Pid(), RestartPrompt, 5000);
-    *promptShown = prompt != NULL;
-    if (prompt)
-        PressButton(prompt, kRestartLater);
-    ASSERT_TRUE(run.Wait(30000));
-    EXPECT_EQ(0u, run.ExitCode());
-}
 
 // The rig lays the suite as its installers do on the NT family. On the 9x
 // family they put the agent's Path entries into autoexec.bat, the printer
@@ -278,7 +160,7 @@ TEST_P(UnattendedAcceptance, LeavesNothingButWhatARuleKeepsAndTouchesNothingElse
         std::vector<std::unique_ptr<LockedFile>> held;
         for (const std::wstring& file : HeldFiles()) {
             held.emplace_back(new LockedFile(file));
-            ASSERT_TRUE(held.back()->IsHeld()) << Narrow(file);
+            ASSERT_TRUE(held.back()->IsHeld()) << ToUtf8(file);
         }
         bool prompt = false;
         RunUnattendedToTheEnd(copy, &prompt);
@@ -292,7 +174,7 @@ TEST_P(UnattendedAcceptance, LeavesNothingButWhatARuleKeepsAndTouchesNothingElse
 
     inventory::Comparison comparison = machine.Compare(log.Text());
     if (std::string(param.name) == "Windows10")
-        MachineRecord::Keep(std::wstring(L"unattended-") + param.version, comparison, log.Text());
+        KeepComparison(std::wstring(L"unattended-") + param.version, comparison, log.Text());
     if (param.family9x) {
         // wininit.ini deletes files only: a folder it names stays after the
         // restart, empty, as on Windows 9x itself.
@@ -396,7 +278,7 @@ TEST(InteractiveAcceptance, EveryDialogAsAPersonMeetsIt)
     ASSERT_TRUE(run.Wait(30000));
     EXPECT_EQ(0u, run.ExitCode());
     for (const std::wstring& file : HeldFiles())
-        EXPECT_TRUE(WaitUntil([&]() { return !FileExists(file); }, 10000)) << Narrow(file);
+        EXPECT_TRUE(WaitUntil([&]() { return !FileExists(file); }, 10000)) << ToUtf8(file);
 
     // The next start of the prefix has nothing left to carry out.
     ASSERT_TRUE(SimulateRestart());
@@ -488,7 +370,7 @@ TEST(BadInputAcceptance, BrokenInstallRecordsEndInACleanRun)
     EXPECT_TRUE(FileExists(inSystem));
     EXPECT_TRUE(FileExists(rig::ProgramFilesX86() + L"\\QxOtherVendor\\Meet\\othermeet.exe"));
     for (const std::wstring& path : listed)
-        EXPECT_FALSE(FileExists(path)) << Narrow(path);
+        EXPECT_FALSE(FileExists(path)) << ToUtf8(path);
 }
 
 // An empty install-record tree: the run ends cleanly and removes the rest.

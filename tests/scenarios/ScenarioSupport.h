@@ -19,6 +19,8 @@ public:
     bool Wait(DWORD timeoutMs) { return process.Wait(timeoutMs); }
     DWORD ExitCode() const { return process.ExitCode(); }
     bool IsRunning() const { return process.IsRunning(); }
+    // Ends the program where it stands (TerminateProcess).
+    void Kill() { process.Kill(); }
 
     // Waits for the confirmation question, answers "Yes" and returns the main page.
     HWND ConfirmAndGetMainPage();
