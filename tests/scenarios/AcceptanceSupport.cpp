@@ -79,18 +79,18 @@ void ExpectTheSummaryMatches(const inventory::Comparison& comparison, const std:
     ASSERT_NE(std::wstring::npos, at) << "the log has no summary";
     std::wstring summary = text.substr(at, text.find(L'\r', at) - at);
     EXPECT_NE(std::wstring::npos, summary.find(comparison.unexplained.empty() ? L", failed 0," : L", failed "))
-        << Narrow(summary);
+        << ToUtf8(summary);
     EXPECT_NE(std::wstring::npos,
               summary.find(comparison.removedAtRestart ? L"restart needed: yes" : L"restart needed: no"))
-        << Narrow(summary);
-    EXPECT_NE(std::wstring::npos, summary.find(L", exit code 0")) << Narrow(summary);
+        << ToUtf8(summary);
+    EXPECT_NE(std::wstring::npos, summary.find(L", exit code 0")) << ToUtf8(summary);
     for (const std::wstring& kept : comparison.kept) {
         size_t rule = kept.find(L"  [kept: ");
         if (rule == std::wstring::npos)
             continue;
         std::wstring name = kept.substr(rule + 9, kept.size() - rule - 10);
         EXPECT_NE(std::wstring::npos, text.find(L": " + name + L"\r\n", at))
-            << "the summary does not count " << Narrow(name);
+            << "the summary does not count " << ToUtf8(name);
     }
 }
 
