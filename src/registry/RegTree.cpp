@@ -54,7 +54,7 @@ struct RegTreeWalk {
     CInformationHolds* holds;
     const wchar_t* topKey;
     wchar_t outlookName[kEmptyNameChars];
-    // For the removal log only: the walk's root and the path of the current level.
+    // For the removal log: the walk's root and the path of the current level.
     HKEY logRoot;
     BOOL logging;
     wchar_t logPath[kLogPathChars];
@@ -63,25 +63,29 @@ struct RegTreeWalk {
 // Extends the walk's log path by one level; returns the length to cut back to.
 int EnterLogLevel(RegTreeWalk& walk, const wchar_t* subKey)
 {
+    // Kept also without the log: a failure is counted for the exit code.
     int length = lstrlenW(walk.logPath);
-    if (walk.logging) {
-        if (length > 0)
-            BoundedAppend(walk.logPath, kLogPathChars, L"\\");
-        BoundedAppend(walk.logPath, kLogPathChars, subKey);
-    }
+    if (length > 0)
+        BoundedAppend(walk.logPath, kLogPathChars, L"\\");
+    BoundedAppend(walk.logPath, kLogPathChars, subKey);
     return length;
 }
 
-void LogKeyOutcome(const RegTreeWalk& walk, REGSAM view, LONG result, const wchar_t* rule)
+// The outcome of one key. A key that could not go because something below it
+// stayed is kept with that rule; any other refused deletion is a failure,
+// counted whether or not the log is written.
+void LogKeyOutcome(const RegTreeWalk& walk, REGSAM view, LONG result, const wchar_t* rule, BOOL childStayed)
 {
-    if (!walk.logging)
+    if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND || rule || childStayed) {
+        if (!walk.logging)
+            return;
+        if (result == ERROR_SUCCESS)
+            LogRemovalKey(ActionRemoved, walk.logRoot, view, walk.logPath);
+        else if (rule || childStayed)
+            LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, rule ? rule : L"holds a kept subkey");
         return;
-    if (result == ERROR_SUCCESS)
-        LogRemovalKey(ActionRemoved, walk.logRoot, view, walk.logPath);
-    else if (rule)
-        LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, rule);
-    else if (result != ERROR_FILE_NOT_FOUND)
-        LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"not deletable");
+    }
+    LogRemovalKeyFailure(walk.logRoot, view, walk.logPath, static_cast<DWORD>(result));
 }
 
 // One level: parent\subKey, opened by the caller in the view the top level
@@ -95,6 +99,9 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
 
     DWORD start = ReadTickCount();
     BOOL keptChild = FALSE;
+    // A child that stayed for any reason (a rule below it, or its own failure,
+    // logged where it happened) keeps this key too.
+    BOOL childStayed = FALSE;
     DWORD index = 0;
     while (!isLink) {
         wchar_t name[kSubkeyNameChars];
@@ -147,10 +154,20 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
         CRegKey child;
         BOOL childIsLink = FALSE;
         LONG opened = OpenRegKeyUnlinked(key.Get(), name, view, KEY_ALL_ACCESS, child.Receive(), &childIsLink);
-        if (opened != ERROR_SUCCESS ||
-            DeleteRegTreeLevel(walk, key.Get(), name, child, childIsLink, keepDepth > 0 ? keepDepth - 1 : 0,
-                               view, FALSE) != 0)
+        if (opened != ERROR_SUCCESS) {
+            // Denied, for instance: the child stays, and the failure is its own.
+            if (opened != ERROR_FILE_NOT_FOUND) {
+                int cut = EnterLogLevel(walk, name);
+                LogRemovalKeyFailure(walk.logRoot, view, walk.logPath, static_cast<DWORD>(opened));
+                walk.logPath[cut] = L'\0';
+                childStayed = TRUE;
+            }
             ++index;
+        } else if (DeleteRegTreeLevel(walk, key.Get(), name, child, childIsLink, keepDepth > 0 ? keepDepth - 1 : 0,
+                                      view, FALSE) != 0) {
+            childStayed = TRUE;
+            ++index;
+        }
     }
 
     const wchar_t* rule = NULL;
@@ -162,7 +179,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
         rule = L"outside the stage's record scope";
     LONG result = rule ? -1 : DeleteRegKeyAsOpened(key, parent, subKey);
     key.Close();
-    LogKeyOutcome(walk, view, result, rule);
+    LogKeyOutcome(walk, view, result, rule, childStayed);
     walk.logPath[logCut] = L'\0';
     return result;
 }

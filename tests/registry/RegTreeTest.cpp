@@ -3,6 +3,7 @@
 // only, a denied child, odd key names, registry links, the key-emptying walk
 // and the value deletion in every view.
 #include <gtest/gtest.h>
+#include "SuppliedTrust.h"
 #include "TestSupport.h"
 #include "registry/RegTree.h"
 #include "util/RemovalLog.h"
@@ -202,11 +203,22 @@ TEST_F(RegTreeTest, ADeniedChildIsSkippedAndItsSiblingsStillGo)
     if (probeResult == ERROR_SUCCESS)
         GTEST_SKIP() << "this registry grants full access despite the DACL";
 
-    EXPECT_NE(0, dlg->DeleteRegTree(HKEY_LOCAL_MACHINE, Key(L"Tree").c_str(), 0, NoKeep));
+    LONG result = 0;
+    std::string log = RemovalLogDuring(
+        [&]() { result = dlg->DeleteRegTree(HKEY_LOCAL_MACHINE, Key(L"Tree").c_str(), 0, NoKeep); });
+    EXPECT_NE(0, result);
     EXPECT_TRUE(Exists(L"Tree\\Denied\\Inner"));
     EXPECT_FALSE(Exists(L"Tree\\Before"));
     EXPECT_FALSE(Exists(L"Tree\\zAfter"));
     EXPECT_TRUE(Exists(L"Tree"));
+    // The failure is the denied child's own; the key above it stays because of it.
+    EXPECT_NE(std::string::npos,
+              log.find("\tfailed\tkey\tHKLM(32)\\Software\\QxRegTreeTest\\Tree\\Denied\terror 5\r\n"))
+        << log;
+    EXPECT_NE(std::string::npos,
+              log.find("\tkept\tkey\tHKLM(32)\\Software\\QxRegTreeTest\\Tree\tholds a kept subkey\r\n"))
+        << log;
+    EXPECT_EQ(std::string::npos, log.find("not deletable")) << log;
 
     // Give the key back for the clean-up.
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, Key(L"Tree\\Denied").c_str(), 0,
