@@ -1,7 +1,9 @@
 #include "filesystem/FolderTree.h"
 #include "filesystem/ComRegistration.h"
 #include "filesystem/FileDeletion.h"
+#include "filesystem/HeldChain.h"
 #include "filesystem/HeldFolder.h"
+#include "filesystem/KeptFolders.h"
 #include "filesystem/ListedSpelling.h"
 #include "filesystem/PathGuards.h"
 #include "util/BoundedText.h"
@@ -35,7 +37,35 @@ BOOL PassesGuard(const wchar_t* folder, TreePass pass)
 }
 
 BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedForm, const wchar_t* upperForm,
-              TreeMode mode, TreePass pass, BOOL topLevel);
+              TreeMode mode, TreePass pass, CHeldChain* above);
+
+// Holds the folders above a walk's top folder (filesystem/HeldChain.h).
+// FALSE, with the reason logged by the deletion pass, when the walk must not run.
+BOOL HoldFoldersAbove(CHeldChain* above, const wchar_t* folder, TreePass pass)
+{
+    wchar_t parent[kGuardChars];
+    if (!BoundedCopy(parent, kGuardChars, folder) || !CutAtLastBackslash(parent) || !parent[0])
+        return FALSE;
+    if (parent[1] == L':' && parent[2] == L'\0' && !BoundedAppend(parent, kGuardChars, L"\\"))
+        return FALSE;
+    const wchar_t* rule = NULL;
+    switch (above->HoldDownTo(parent)) {
+    case ChainHeld:
+        return TRUE;
+    case ChainMissing:
+        return FALSE;
+    case ChainLink:
+    case ChainNotJudged:
+        rule = L"below a link";
+        break;
+    case ChainNotHeld:
+        rule = L"its folder could not be held";
+        break;
+    }
+    if (pass == PassDelete)
+        LogRemoval(ActionKept, KindFolder, folder, rule);
+    return FALSE;
+}
 
 // Lists one held level and acts on each entry. folder is spelt as listed;
 // upperFolder is the upper-case copy of the folder as the walk was given it,
@@ -84,20 +114,20 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* upperFo
             switch (kind) {
             case TreeEntryFolder:
                 if (mode == KeepBrandFolders && EndsWithBrandFolder(upperChild))
-                    result = WalkTree(dlg, child, upperChild, upperChild, KeepBrandFolders, pass, FALSE);
+                    result = WalkTree(dlg, child, upperChild, upperChild, KeepBrandFolders, pass, NULL);
                 else if (!connect)
-                    result = WalkTree(dlg, child, upperChild, upperChild, RemoveWhole, pass, FALSE);
+                    result = WalkTree(dlg, child, upperChild, upperChild, RemoveWhole, pass, NULL);
                 break;
             case TreeEntryLink:
                 // The link itself may go; what it points to is never entered.
                 if (pass == PassDelete && !connect)
-                    result = DeleteInstalledFileQueuedAs(dlg, child, upperChild);
+                    result = DeleteWalkedEntry(dlg, child, upperChild);
                 break;
             case TreeEntryFile:
                 if (pass == PassUnregister)
                     result = UnregisterInstalledFile(dlg, child);
                 else if (!connect)
-                    result = DeleteInstalledFileQueuedAs(dlg, child, upperChild);
+                    result = DeleteWalkedEntry(dlg, child, upperChild);
                 break;
             case TreeEntrySkip:
                 break;
@@ -121,9 +151,10 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* upperFo
 // folder is spelt as listed (see WalkFrom); queuedForm is the spelling in
 // which it is queued for restart, upperForm the upper-case copy of the folder
 // as the walk was given it: below the top level both are the upper-case copy,
-// as the tests read it.
+// as the tests read it. above is the top level's chain for the folders above
+// it, NULL below the top level.
 BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedForm, const wchar_t* upperForm,
-              TreeMode mode, TreePass pass, BOOL topLevel)
+              TreeMode mode, TreePass pass, CHeldChain* above)
 {
     if (!folder)
         return FALSE;
@@ -133,11 +164,10 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
         return FALSE;
     }
     // A walk that starts below a link could be led anywhere: it does nothing.
-    if (topLevel && ParentCrossesLink(folder)) {
-        if (pass == PassDelete)
-            LogRemoval(ActionKept, KindFolder, folder, L"below a link");
+    // The folders above the walk's own stay held until it ends, so that none
+    // of them can be swapped for a link meanwhile.
+    if (above && !HoldFoldersAbove(above, folder, pass))
         return FALSE;
-    }
 
     // The level is held first and tested afterwards, so that what was tested
     // is what is listed. It counts as a link when the handle says so or the
@@ -153,9 +183,16 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
         level.Close();
         // A folder that is itself a link may go as a link.
         if (pass == PassDelete && mode == RemoveWhole)
-            return DeleteInstalledFileQueuedAs(dlg, folder, queuedForm);
+            return DeleteWalkedEntry(dlg, folder, queuedForm);
         if (pass == PassDelete)
             LogRemoval(ActionKept, KindFolder, folder, L"link");
+        return FALSE;
+    }
+
+    // The system's and the profiles' own folders are never emptied or removed.
+    if (held && IsKeptSystemFolder(level.Handle(), folder)) {
+        if (pass == PassDelete)
+            LogRemoval(ActionKept, KindFolder, folder, kKeptSystemFolderRule);
         return FALSE;
     }
 
@@ -171,7 +208,7 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
         return result;
     }
 
-    result = DeleteInstalledFileQueuedAs(dlg, folder, queuedForm);
+    result = DeleteWalkedEntry(dlg, folder, queuedForm);
     DWORD attributes = GetFileAttributesW(folder);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
         && RemoveDirectoryW(folder))
@@ -211,14 +248,17 @@ BOOL WalkFrom(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass
 {
     if (!folder)
         return FALSE;
+    // What the door holds could keep a folder of this tree from going.
+    ReleaseDoorFolders(dlg);
+    CHeldChain above;
     wchar_t listed[kGuardChars];
     wchar_t upperForm[kGuardChars];
     // A path too long for the buffers fails the guards as given.
     if (!SpellAsListed(folder, listed, kGuardChars))
-        return WalkTree(dlg, folder, folder, folder, mode, pass, TRUE);
+        return WalkTree(dlg, folder, folder, folder, mode, pass, &above);
     BoundedCopy(upperForm, kGuardChars, folder);
     UppercaseAscii(upperForm);
-    return WalkTree(dlg, listed, folder, upperForm, mode, pass, TRUE);
+    return WalkTree(dlg, listed, folder, upperForm, mode, pass, &above);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "filesystem/Shortcuts.h"
 #include "filesystem/FileDeletion.h"
 #include "filesystem/FolderTree.h"
+#include "filesystem/HeldChain.h"
 #include "filesystem/Locations.h"
 #include "filesystem/PathGuards.h"
 #include "shell/Platform.h"
@@ -104,8 +105,16 @@ void LoadText(UINT id, wchar_t* buffer, int capacity)
 void RemoveShortcutsInFolder(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* name,
                              const wchar_t* folderName)
 {
-    if (!dlg || !folder || !folder[0] || !name || !name[0] || PathIsLink(folder))
+    if (!dlg || !folder || !folder[0] || !name || !name[0])
         return;
+    // A desktop or menu relocated by a link is walked where it leads: a link
+    // at or above the folder the walk is given is no reason to stay; links
+    // below it are never entered. The folder is held while it is walked.
+    wchar_t root[kPathChars];
+    CHeldChain held;
+    if (!ResolveFolderLinks(folder, root, kPathChars) || held.HoldDownTo(root) != ChainHeld)
+        return;
+    folder = root;
     ShortcutWalk walk;
     walk.dlg = dlg;
     walk.name = name;
@@ -122,8 +131,9 @@ void RemoveShortcutsInFolder(CUnInstallDlg* dlg, const wchar_t* folder, const wc
 void RemoveShortcuts(const wchar_t* name, CUnInstallDlg* dlg, const wchar_t* folderName)
 {
     for (int i = 0; i < ArraySize(kRoots); ++i) {
+        wchar_t shellFolder[kPathChars];
         wchar_t root[kPathChars];
-        if (!GetShellFolder(kRoots[i].csidl, root))
+        if (!GetShellFolder(kRoots[i].csidl, shellFolder) || !ResolveFolderLinks(shellFolder, root, kPathChars))
             continue;
         RemoveShortcutsInFolder(dlg, root, name, folderName);
         wchar_t brandFolder[kPathChars];

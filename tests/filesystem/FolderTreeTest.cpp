@@ -408,9 +408,12 @@ INSTANTIATE_TEST_SUITE_P(Trees, LinkTable, ::testing::ValuesIn(kLinkCases),
                          [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 // A link above the brand part of the path is no reason to stay: a suite below
-// a relocated Program Files or a mounted volume is removed.
+// a relocated Program Files or a mounted volume is removed. (The folders above
+// are the administrators' here: under Wine every folder would let others
+// change it, and a link in such a folder counts.)
 TEST_F(LinkTable, LinkAboveTheBrandFolderDoesNotStopTheWalk)
 {
+    SuppliedDescriptors administratorsOnly;
     ScratchFolder scratch(L"relocated");
     std::wstring volume = scratch / L"Volume";
     MakeTree(volume + L"\\Zenqo", {L"a.txt", L"Logs\\b.txt"});

@@ -1,5 +1,9 @@
 #include "FsTestSupport.h"
+#include "filesystem/FolderRule.h"
+#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
+#include <map>
+#include <sddl.h>
 #include <stdio.h>
 #include <winioctl.h>
 
@@ -141,7 +145,8 @@ namespace {
 
 typedef char*(CDECL* UnixFileNameFn)(LPCWSTR);
 
-// The host path of a Windows path under Wine; "" elsewhere.
+} // namespace
+
 std::string HostPath(const std::wstring& path)
 {
     UnixFileNameFn unixName = reinterpret_cast<UnixFileNameFn>(
@@ -155,6 +160,8 @@ std::string HostPath(const std::wstring& path)
     HeapFree(GetProcessHeap(), 0, name);
     return result;
 }
+
+namespace {
 
 // Starts a host program under Wine. The host process is no Windows process
 // that could be waited for: the caller polls for its effect.
@@ -235,6 +242,14 @@ bool MakeJunction(const std::wstring& link, const std::wstring& target)
 
 } // namespace
 
+bool StartHostProgram(const wchar_t* program, const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (size_t i = 0; i < arguments.size(); ++i)
+        line += (i ? " " : "") + Quoted(arguments[i]);
+    return StartHostCommand(program, line);
+}
+
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target)
 {
     if (MakeJunction(link, target))
@@ -257,6 +272,114 @@ void RemoveFolderLink(const std::wstring& link)
     std::string hostLink = HostPath(link);
     if (!hostLink.empty() && StartHostCommand(L"/bin/rm", "-f " + Quoted(hostLink)))
         WaitUntil([&link]() { return !IsReparsePoint(link); }, 10000);
+}
+
+} // namespace fstest
+
+namespace fstest {
+
+namespace {
+
+std::map<std::wstring, std::wstring> g_supplied;
+ObjectDescriptorQuery g_previousQuery = NULL;
+const wchar_t kAdministratorsOnly[] = L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
+
+std::wstring RunningUserSid()
+{
+    RunningToken token;
+    wchar_t* text = NULL;
+    if (!ReadRunningToken(&token) || !token.User() || !ConvertSidToStringSidW(token.User(), &text))
+        return L"";
+    std::wstring sid = text;
+    LocalFree(text);
+    return sid;
+}
+
+// "U" alone in an owner or an entry's SID field becomes the running user.
+std::wstring WithRunningUser(const std::wstring& sddl)
+{
+    std::wstring result;
+    for (size_t i = 0; i < sddl.size(); ++i) {
+        bool ownerField = sddl[i] == L'U' && i >= 2 && sddl.compare(i - 2, 2, L"O:") == 0;
+        bool entryField = sddl[i] == L'U' && i >= 1 && sddl[i - 1] == L';' && i + 1 < sddl.size()
+                          && sddl[i + 1] == L')';
+        result += ownerField || entryField ? RunningUserSid() : std::wstring(1, sddl[i]);
+    }
+    return result;
+}
+
+BOOL SuppliedDescriptor(const wchar_t* path, PSECURITY_DESCRIPTOR* descriptor)
+{
+    std::map<std::wstring, std::wstring>::const_iterator found = g_supplied.find(qxtest::ToUpperAscii(path));
+    std::wstring sddl = found != g_supplied.end() ? found->second : kAdministratorsOnly;
+    return ConvertStringSecurityDescriptorToSecurityDescriptorW(WithRunningUser(sddl).c_str(), SDDL_REVISION_1,
+                                                                descriptor, NULL);
+}
+
+} // namespace
+
+SuppliedDescriptors::SuppliedDescriptors()
+{
+    g_supplied.clear();
+    g_previousQuery = ReplaceObjectDescriptorQuery(SuppliedDescriptor);
+}
+
+SuppliedDescriptors::~SuppliedDescriptors()
+{
+    ReplaceObjectDescriptorQuery(g_previousQuery);
+    g_supplied.clear();
+}
+
+void SuppliedDescriptors::Set(const std::wstring& path, const std::wstring& sddl)
+{
+    g_supplied[qxtest::ToUpperAscii(path)] = sddl;
+}
+
+void SuppliedDescriptors::WritableByOthers(const std::wstring& path)
+{
+    Set(path, L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1301bf;;;AU)");
+}
+
+void SuppliedDescriptors::OwnedByAnotherUser(const std::wstring& path)
+{
+    Set(path, L"O:S-1-5-21-1004336348-1177238915-682003330-1002D:(A;;FA;;;BA)(A;;FA;;;SY)");
+}
+
+} // namespace fstest
+
+namespace fstest {
+
+std::string LoggedDuring(const std::function<void()>& run)
+{
+    ScratchFolder folder(L"log");
+    const std::wstring log = folder / L"removal.log";
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", log.c_str());
+    OpenRemovalLog();
+    run();
+    CloseRemovalLog();
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
+    return ReadTextFile(log);
+}
+
+bool LogHas(const std::string& log, const char* action, const std::wstring& what, const wchar_t* detail)
+{
+    std::string line = std::string("\t") + action + "\t";
+    std::string subject = ToUtf8(ToUpperAscii(what));
+    std::string tail = detail ? "\t" + ToUtf8(detail) + "\r\n" : "";
+    std::string upper = ToUtf8(ToUpperAscii(FromUtf8(log)));
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        size_t kind = log.find('\t', at + line.size());
+        size_t end = log.find("\r\n", at);
+        if (kind == std::string::npos || end == std::string::npos)
+            continue;
+        size_t start = kind + 1;
+        if (upper.compare(start, subject.size(), subject) != 0)
+            continue;
+        size_t after = start + subject.size();
+        if (detail ? log.compare(after, tail.size(), tail) == 0 : (after == end || log[after] == '\t'))
+            return true;
+    }
+    return false;
 }
 
 } // namespace fstest

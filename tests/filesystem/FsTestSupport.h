@@ -3,6 +3,7 @@
 // a file held open by another process, the fsprobe program and the state the
 // tests leave behind in the prefix.
 #include <windows.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "TestSupport.h"
@@ -46,6 +47,39 @@ private:
 // under Wine: RemoveFolderLink removes it from the host side again.
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
 void RemoveFolderLink(const std::wstring& link);
+
+// The host's path of a path of the prefix ("" when not under Wine), and a host
+// program started with arguments (each quoted); there is no Windows process
+// to wait for: the caller watches for its effect.
+std::string HostPath(const std::wstring& path);
+bool StartHostProgram(const wchar_t* program, const std::vector<std::string>& arguments);
+
+// ---- the folder rule's descriptors ------------------------------------------
+//
+// Wine makes every file's and folder's descriptor up from the Unix mode (owned
+// by the prefix's user, who may do everything) and keeps none that is set:
+// under Wine every folder lets "others" change it. While an object of this
+// class lives, the folder rule reads the descriptors it supplies instead: an
+// administrators-only one for every path, unless Set gave the path another.
+class SuppliedDescriptors {
+public:
+    SuppliedDescriptors();
+    ~SuppliedDescriptors();
+    // sddl for exactly path (any case); "U" in an owner or entry stands for the running user.
+    void Set(const std::wstring& path, const std::wstring& sddl);
+    // Authenticated Users may modify path, as a folder made at the root of the system drive.
+    void WritableByOthers(const std::wstring& path);
+    // Another user owns path.
+    void OwnedByAnotherUser(const std::wstring& path);
+private:
+    SuppliedDescriptors(const SuppliedDescriptors&);
+    SuppliedDescriptors& operator=(const SuppliedDescriptors&);
+};
+
+// The removal log's lines written while run ran (the log opened for it alone).
+std::string LoggedDuring(const std::function<void()>& run);
+// 1 when log has a line for action ("kept", "removed" ...) on what, with detail when given.
+bool LogHas(const std::string& log, const char* action, const std::wstring& what, const wchar_t* detail = NULL);
 
 // What one run of fsprobe printed.
 struct ProbeRun {

@@ -1,0 +1,33 @@
+#pragma once
+// The folders of the system and of every profile that no removal ever takes
+// whole, whatever a record, an install location or a walk names: the root of
+// every drive, the Windows folder, both Program Files folders and their
+// Common Files, ProgramData, the Users folder and the all-users profile,
+// every profile that ProfileList names, and each known folder of every
+// profile (Desktop, Documents, AppData with Roaming, Local and LocalLow, the
+// Start Menu with Programs and Startup). A folder is one of them when it is
+// the same folder (its file number on its volume), however it is spelt: a
+// short form, another case, a "\\?\" form or a link that leads to it.
+//
+// The list is made on first use and kept for the process.
+#include <windows.h>
+
+// What the removal log says of such a folder.
+extern const wchar_t kKeptSystemFolderRule[];
+
+// 1 when the open folder is one of them. path is the folder's path (a root
+// is judged by its form).
+BOOL IsKeptSystemFolder(HANDLE folder, const wchar_t* path);
+// The same for a folder given by its path (opened here); 0 when it cannot be opened.
+BOOL IsKeptSystemFolderPath(const wchar_t* path);
+
+// Gives every folder of the list to add. The system's answers by default;
+// Wine's machine has no profile and no system folder that names the brand
+// word, so tests supply folders of their own.
+typedef void (*KeptFolderSink)(const wchar_t* path, void* context);
+typedef void (*KeptFolderLister)(KeptFolderSink add, void* context);
+// Makes lister make the list (NULL: the system's) and forgets the list made
+// so far; returns the lister used until now.
+KeptFolderLister ReplaceKeptFolderLister(KeptFolderLister lister);
+// The system's list, for a test lister that adds to it.
+void ListSystemKeptFolders(KeptFolderSink add, void* context);
