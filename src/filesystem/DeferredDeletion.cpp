@@ -1,6 +1,7 @@
 #include "filesystem/DeferredDeletion.h"
 #include "filesystem/FileDeletion.h"
 #include "filesystem/PathGuards.h"
+#include "filesystem/RestartPaths.h"
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
 #include "util/HeapText.h"
@@ -65,16 +66,23 @@ void ScheduleForNt(CUnInstallDlg* dlg)
         BOOL passOver = IsOwnProgramFile(dlg, path) || !PathFileExistsW(path) || wcsstr(component, L"ZENQO")
                         || (ownFolder[0] && wcsstr(component, ownFolder));
         if (!passOver) {
-            if (MoveFileExW(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT))
-                LogRemoval(ActionScheduled, KindFile, path);
+            // The path itself, or where the entry was moved to (filesystem/RestartPaths.h).
+            wchar_t moved[MAX_PATH];
+            const wchar_t* target = PathToScheduleAtRestart(dlg, path, moved, MAX_PATH);
+            if (!target)
+                continue;
+            if (MoveFileExW(target, NULL, MOVEFILE_DELAY_UNTIL_REBOOT))
+                LogRemoval(ActionScheduled, KindFile, target);
             else
-                LogRemovalFailure(KindFile, path, GetLastError());
+                LogRemovalFailure(KindFile, target, GetLastError());
             scheduled = TRUE;
         } else if (IsRemovalLogOpen() && PathFileExistsW(path)) {
             LogRemoval(ActionKept, KindFile, path, L"not scheduled: own program or brand folder");
         }
     }
     FreePendingDeletions(dlg);
+    if (EndScheduleAtRestart(dlg))
+        scheduled = TRUE;
     if (scheduled)
         dlg->restartNeeded = TRUE;
 }

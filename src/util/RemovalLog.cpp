@@ -76,6 +76,7 @@ const char* ActionName(RemovalAction action)
     case ActionTimed: return "timed";
     case ActionRan: return "ran";
     case ActionRefused: return "refused";
+    case ActionMoved: return "moved";
     }
     return "?";
 }

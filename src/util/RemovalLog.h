@@ -20,6 +20,7 @@ enum RemovalAction {
     ActionTimed,           // the timing of a stage
     ActionRan,             // a program was started or a component's unregistration called
     ActionRefused,         // not run: it failed the trust check; detail says why
+    ActionMoved,           // moved into the program's own folder to wait for the restart; detail is where
 };
 
 // What a line concerns.
