@@ -19,6 +19,7 @@ const DWORD kProfileWindowMs = 20000;
 struct KeptFolder {
     LONGLONG number;
     DWORD volume;
+    BOOL machine;
 };
 
 struct KeptList {
@@ -48,7 +49,7 @@ HANDLE OpenToIdentify(const wchar_t* path)
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
 }
 
-void AddToList(const wchar_t* path, void* context)
+void AddToList(const wchar_t* path, BOOL machineFolder, void* context)
 {
     KeptList* list = static_cast<KeptList*>(context);
     if (!path || !path[0] || list->count >= kMaxKeptFolders)
@@ -57,22 +58,23 @@ void AddToList(const wchar_t* path, void* context)
     KeptFolder kept;
     if (!folder.IsValid() || !ReadFileNumber(folder.Get(), &kept.number) || !ReadVolume(folder.Get(), &kept.volume))
         return;
+    kept.machine = machineFolder;
     list->folders[list->count++] = kept;
 }
 
-void AddShellFolder(KeptFolderSink add, void* context, int csidl)
+void AddShellFolder(KeptFolderSink add, void* context, int csidl, BOOL machineFolder)
 {
     wchar_t path[MAX_PATH];
     if (GetShellFolder(csidl, path))
-        add(path, context);
+        add(path, machineFolder, context);
 }
 
-void AddKnownFolder(KeptFolderSink add, void* context, REFKNOWNFOLDERID id)
+void AddKnownFolder(KeptFolderSink add, void* context, REFKNOWNFOLDERID id, BOOL machineFolder)
 {
     wchar_t path[MAX_PATH] = L"";
     GetKnownFolder(id, path);
     if (path[0])
-        add(path, context);
+        add(path, machineFolder, context);
 }
 
 // A profile's known folders where Windows puts them, in both layouts.
@@ -96,11 +98,11 @@ void AddProfile(KeptFolderSink add, void* context, const wchar_t* profile)
         L"Start Menu\\Programs",
         L"Start Menu\\Programs\\Startup",
     };
-    add(profile, context);
+    add(profile, FALSE, context);
     for (int i = 0; i < ArraySize(kBelowProfile); ++i) {
         wchar_t path[MAX_PATH];
         if (JoinLocation(path, MAX_PATH, profile, kBelowProfile[i]))
-            add(path, context);
+            add(path, FALSE, context);
     }
 }
 
@@ -150,7 +152,7 @@ void AddDriveRoots(KeptFolderSink add, void* context)
         // Removable and optical drives are not asked: they may have no medium.
         UINT type = GetDriveTypeW(root);
         if (type == DRIVE_FIXED || type == DRIVE_REMOTE || type == DRIVE_RAMDISK)
-            add(root, context);
+            add(root, TRUE, context);
     }
 }
 
@@ -172,7 +174,7 @@ void AddNativeProgramFiles(KeptFolderSink add, void* context)
                 == ERROR_SUCCESS
             && (type == REG_SZ || type == REG_EXPAND_SZ)) {
             path[bytes / sizeof(wchar_t)] = L'\0';
-            add(path, context);
+            add(path, TRUE, context);
         }
     }
 }
@@ -196,7 +198,7 @@ BOOL IsRootForm(const wchar_t* path)
     const wchar_t* form = wcsncmp(resolved, L"\\\\?\\", 4) == 0 && resolved[5] == L':' ? resolved + 4 : resolved;
     int root = PathRootLength(form);
     int end = BoundedLength(form, MAX_PATH);
-    return root > 0 && (end == root || (end == root - 1));
+    return root > 0 && end == root;
 }
 
 } // namespace
@@ -212,6 +214,8 @@ void ListSystemKeptFolders(KeptFolderSink add, void* context)
         CSIDL_PROGRAM_FILES_COMMON,
         CSIDL_PROGRAM_FILES_COMMONX86,
         CSIDL_COMMON_APPDATA,
+    };
+    static const int kProfileFolders[] = {
         CSIDL_COMMON_DESKTOPDIRECTORY,
         CSIDL_COMMON_DOCUMENTS,
         CSIDL_COMMON_STARTMENU,
@@ -227,11 +231,13 @@ void ListSystemKeptFolders(KeptFolderSink add, void* context)
         CSIDL_STARTUP,
     };
     for (int i = 0; i < ArraySize(kMachineFolders); ++i)
-        AddShellFolder(add, context, kMachineFolders[i]);
+        AddShellFolder(add, context, kMachineFolders[i], TRUE);
+    for (int i = 0; i < ArraySize(kProfileFolders); ++i)
+        AddShellFolder(add, context, kProfileFolders[i], FALSE);
     AddNativeProgramFiles(add, context);
-    AddKnownFolder(add, context, FOLDERID_UserProfiles);
-    AddKnownFolder(add, context, FOLDERID_Public);
-    AddKnownFolder(add, context, FOLDERID_LocalAppDataLow);
+    AddKnownFolder(add, context, FOLDERID_UserProfiles, TRUE);
+    AddKnownFolder(add, context, FOLDERID_Public, TRUE);
+    AddKnownFolder(add, context, FOLDERID_LocalAppDataLow, FALSE);
     AddListedProfiles(add, context);
 }
 
@@ -244,10 +250,11 @@ KeptFolderLister ReplaceKeptFolderLister(KeptFolderLister lister)
     return previous;
 }
 
-BOOL IsKeptSystemFolder(HANDLE folder, const wchar_t* path)
+namespace {
+
+// 1 when the open folder is in the list (a machine folder only, when asked).
+BOOL IsListed(HANDLE folder, BOOL machineOnly)
 {
-    if (path && IsRootForm(path))
-        return TRUE;
     LONGLONG number = 0;
     if (!folder || folder == INVALID_HANDLE_VALUE || !ReadFileNumber(folder, &number))
         return FALSE;
@@ -255,7 +262,7 @@ BOOL IsKeptSystemFolder(HANDLE folder, const wchar_t* path)
     BOOL volumeRead = FALSE;
     DWORD volume = 0;
     for (int i = 0; i < list.count; ++i) {
-        if (list.folders[i].number != number)
+        if (list.folders[i].number != number || (machineOnly && !list.folders[i].machine))
             continue;
         if (!volumeRead && !ReadVolume(folder, &volume))
             return TRUE;
@@ -266,12 +273,31 @@ BOOL IsKeptSystemFolder(HANDLE folder, const wchar_t* path)
     return FALSE;
 }
 
-BOOL IsKeptSystemFolderPath(const wchar_t* path)
+BOOL IsListedPath(const wchar_t* path, BOOL machineOnly)
 {
     if (!path || !path[0])
         return FALSE;
     if (IsRootForm(path))
         return TRUE;
     CHandleOwner folder(OpenToIdentify(path));
-    return folder.IsValid() && IsKeptSystemFolder(folder.Get(), NULL);
+    return folder.IsValid() && IsListed(folder.Get(), machineOnly);
+}
+
+} // namespace
+
+BOOL IsKeptSystemFolder(HANDLE folder, const wchar_t* path)
+{
+    if (path && IsRootForm(path))
+        return TRUE;
+    return IsListed(folder, FALSE);
+}
+
+BOOL IsKeptSystemFolderPath(const wchar_t* path)
+{
+    return IsListedPath(path, FALSE);
+}
+
+BOOL IsMachineFolderPath(const wchar_t* path)
+{
+    return IsListedPath(path, TRUE);
 }

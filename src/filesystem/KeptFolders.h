@@ -21,10 +21,19 @@ BOOL IsKeptSystemFolder(HANDLE folder, const wchar_t* path);
 // The same for a folder given by its path (opened here); 0 when it cannot be opened.
 BOOL IsKeptSystemFolderPath(const wchar_t* path);
 
-// Gives every folder of the list to add. The system's answers by default;
-// Wine's machine has no profile and no system folder that names the brand
-// word, so tests supply folders of their own.
-typedef void (*KeptFolderSink)(const wchar_t* path, void* context);
+// 1 when the folder at path is one of the machine's own (a drive root, the
+// Windows and system folders, the Program Files and Common Files folders,
+// ProgramData, Users and the all-users profile), not a profile's: no standard
+// user makes or replaces one of these, so no link on the way to a file counts
+// there. (On Windows the folder rule says the same of them; under Wine, which
+// makes every folder the prefix user's, only this does. A 32-bit program's
+// system folder is another folder of the same name: these are compared as
+// the program sees them.)
+BOOL IsMachineFolderPath(const wchar_t* path);
+
+// Gives every folder of the list to add, saying whether it is one of the
+// machine's own. The system's answers by default.
+typedef void (*KeptFolderSink)(const wchar_t* path, BOOL machineFolder, void* context);
 typedef void (*KeptFolderLister)(KeptFolderSink add, void* context);
 // Makes lister make the list (NULL: the system's) and forgets the list made
 // so far; returns the lister used until now.

@@ -1,5 +1,6 @@
 #include "filesystem/PathGuards.h"
 #include "filesystem/FolderRule.h"
+#include "filesystem/KeptFolders.h"
 #include "suitedata/SuiteData.h"
 #include "util/BoundedText.h"
 #include "util/FileHandleInfo.h"
@@ -267,7 +268,7 @@ BOOL AnyPlantableParentIsLink(const wchar_t* resolvedPath, FolderQuery isLink, F
 
 BOOL OthersMayReplaceBelow(const wchar_t* folder, void*)
 {
-    return PathLetsOthersChange(folder, ChangeWhatIsBelow);
+    return !IsMachineFolderPath(folder) && PathLetsOthersChange(folder, ChangeWhatIsBelow);
 }
 
 BOOL ParentCrossesLink(const wchar_t* path)

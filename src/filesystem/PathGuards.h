@@ -82,7 +82,8 @@ BOOL AnyPlantableParentIsLink(const wchar_t* resolvedPath, FolderQuery isLink, F
                               void* context);
 
 // Whether another user could rename or replace what lies below folder, by the
-// folder rule (PathLetsOthersChange for what is below), as a FolderQuery.
+// folder rule (PathLetsOthersChange for what is below), as a FolderQuery; never
+// for one of the machine's own folders (filesystem/KeptFolders.h).
 BOOL OthersMayReplaceBelow(const wchar_t* folder, void* context);
 
 // AnyPlantableParentIsLink on the resolved form of path with PathIsLink; 1
