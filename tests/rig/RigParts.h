@@ -20,5 +20,6 @@ extern const RigPart kAgentSettingsPart;
 extern const RigPart kLocationsPart;
 extern const RigPart kShortcutsPart;
 extern const RigPart kCanariesPart;
+extern const RigPart kPlantsPart;
 
 } // namespace rig
