@@ -244,38 +244,43 @@ void MoveCurrentDirectoryOutOfTrees()
 // folder's own path is spelt as listed before the walk makes any call on it
 // (the same folder: the spellings differ in case only), and is still queued
 // as given and upper-cased from the given spelling.
-BOOL WalkFrom(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass)
+// above holds the folders above the walk's folder for it (both passes of one
+// removal share it).
+BOOL WalkFrom(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass, CHeldChain* above)
 {
     if (!folder)
         return FALSE;
     // What the door holds could keep a folder of this tree from going.
     ReleaseDoorFolders(dlg);
-    CHeldChain above;
     wchar_t listed[kGuardChars];
     wchar_t upperForm[kGuardChars];
     // A path too long for the buffers fails the guards as given.
     if (!SpellAsListed(folder, listed, kGuardChars))
-        return WalkTree(dlg, folder, folder, folder, mode, pass, &above);
+        return WalkTree(dlg, folder, folder, folder, mode, pass, above);
     BoundedCopy(upperForm, kGuardChars, folder);
     UppercaseAscii(upperForm);
-    return WalkTree(dlg, listed, folder, upperForm, mode, pass, &above);
+    return WalkTree(dlg, listed, folder, upperForm, mode, pass, above);
 }
 
 } // namespace
 
 BOOL DeleteFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode)
 {
-    return WalkFrom(dlg, folder, mode, PassDelete);
+    CHeldChain above;
+    return WalkFrom(dlg, folder, mode, PassDelete, &above);
 }
 
 void UnregisterFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode)
 {
-    WalkFrom(dlg, folder, mode, PassUnregister);
+    CHeldChain above;
+    WalkFrom(dlg, folder, mode, PassUnregister, &above);
 }
 
 void RemoveFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode)
 {
-    UnregisterFolderTree(dlg, folder, mode);
+    // The folders above stay held from the first pass to the end of the second.
+    CHeldChain above;
+    WalkFrom(dlg, folder, mode, PassUnregister, &above);
     MoveCurrentDirectoryOutOfTrees();
-    DeleteFolderTree(dlg, folder, mode);
+    WalkFrom(dlg, folder, mode, PassDelete, &above);
 }

@@ -1,4 +1,5 @@
 #include "filesystem/HeldChain.h"
+#include "filesystem/FolderRule.h"
 #include "filesystem/NtFileCalls.h"
 #include "filesystem/PathGuards.h"
 #include "util/BoundedText.h"
@@ -198,7 +199,9 @@ ChainResult CHeldChain::HoldDownTo(const wchar_t* folder)
 
 ChainResult CHeldChain::Build(const wchar_t* resolved, int length)
 {
-    int first = FirstPlantableFolder(resolved, OthersMayReplaceBelow, NULL);
+    RunningToken token;
+    ReadRunningToken(&token);
+    int first = FirstPlantableFolder(resolved, OthersMayReplaceBelow, &token);
     int root = PathRootLength(resolved);
     // The base: the folder above the first plantable one, or the folder asked
     // for when nothing on the way is plantable.

@@ -19,16 +19,21 @@ const DWORD kProfileWindowMs = 20000;
 struct KeptFolder {
     LONGLONG number;
     DWORD volume;
-    BOOL machine;
 };
+
+const int kMaxMachineFolders = 48;
 
 struct KeptList {
     BOOL made;
     int count;
     KeptFolder folders[kMaxKeptFolders];
+    // The machine's own folders also by their full paths, for the question
+    // asked of every folder on the way to a file (no folder opened for it).
+    int machineCount;
+    wchar_t machinePaths[kMaxMachineFolders][MAX_PATH];
 };
 
-KeptList g_list = {FALSE, 0, {}};
+KeptList g_list = {FALSE, 0, {}, 0, {}};
 KeptFolderLister g_lister = NULL;
 
 // The file number and volume of an open folder; the volume is read only
@@ -58,8 +63,14 @@ void AddToList(const wchar_t* path, BOOL machineFolder, void* context)
     KeptFolder kept;
     if (!folder.IsValid() || !ReadFileNumber(folder.Get(), &kept.number) || !ReadVolume(folder.Get(), &kept.volume))
         return;
-    kept.machine = machineFolder;
     list->folders[list->count++] = kept;
+    wchar_t full[MAX_PATH];
+    DWORD length = GetFullPathNameW(path, MAX_PATH, full, NULL);
+    if (!machineFolder || length == 0 || length >= MAX_PATH || list->machineCount >= kMaxMachineFolders)
+        return;
+    while (length > 3 && full[length - 1] == L'\\')
+        full[--length] = L'\0';
+    BoundedCopy(list->machinePaths[list->machineCount++], MAX_PATH, full);
 }
 
 void AddShellFolder(KeptFolderSink add, void* context, int csidl, BOOL machineFolder)
@@ -183,6 +194,7 @@ const KeptList& List()
 {
     if (!g_list.made) {
         g_list.count = 0;
+        g_list.machineCount = 0;
         (g_lister ? g_lister : ListSystemKeptFolders)(AddToList, &g_list);
         g_list.made = TRUE;
     }
@@ -252,8 +264,8 @@ KeptFolderLister ReplaceKeptFolderLister(KeptFolderLister lister)
 
 namespace {
 
-// 1 when the open folder is in the list (a machine folder only, when asked).
-BOOL IsListed(HANDLE folder, BOOL machineOnly)
+// 1 when the open folder is in the list.
+BOOL IsListed(HANDLE folder)
 {
     LONGLONG number = 0;
     if (!folder || folder == INVALID_HANDLE_VALUE || !ReadFileNumber(folder, &number))
@@ -262,7 +274,7 @@ BOOL IsListed(HANDLE folder, BOOL machineOnly)
     BOOL volumeRead = FALSE;
     DWORD volume = 0;
     for (int i = 0; i < list.count; ++i) {
-        if (list.folders[i].number != number || (machineOnly && !list.folders[i].machine))
+        if (list.folders[i].number != number)
             continue;
         if (!volumeRead && !ReadVolume(folder, &volume))
             return TRUE;
@@ -273,31 +285,40 @@ BOOL IsListed(HANDLE folder, BOOL machineOnly)
     return FALSE;
 }
 
-BOOL IsListedPath(const wchar_t* path, BOOL machineOnly)
-{
-    if (!path || !path[0])
-        return FALSE;
-    if (IsRootForm(path))
-        return TRUE;
-    CHandleOwner folder(OpenToIdentify(path));
-    return folder.IsValid() && IsListed(folder.Get(), machineOnly);
-}
-
 } // namespace
 
 BOOL IsKeptSystemFolder(HANDLE folder, const wchar_t* path)
 {
     if (path && IsRootForm(path))
         return TRUE;
-    return IsListed(folder, FALSE);
+    return IsListed(folder);
 }
 
 BOOL IsKeptSystemFolderPath(const wchar_t* path)
 {
-    return IsListedPath(path, FALSE);
+    if (!path || !path[0])
+        return FALSE;
+    if (IsRootForm(path))
+        return TRUE;
+    CHandleOwner folder(OpenToIdentify(path));
+    return folder.IsValid() && IsListed(folder.Get());
 }
 
 BOOL IsMachineFolderPath(const wchar_t* path)
 {
-    return IsListedPath(path, TRUE);
+    if (!path || !path[0])
+        return FALSE;
+    if (IsRootForm(path))
+        return TRUE;
+    int length = BoundedLength(path, MAX_PATH);
+    while (length > 3 && path[length - 1] == L'\\')
+        --length;
+    const KeptList& list = List();
+    for (int i = 0; i < list.machineCount; ++i) {
+        if (BoundedLength(list.machinePaths[i], MAX_PATH) == length
+            && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, list.machinePaths[i], length, path, length)
+                   == CSTR_EQUAL)
+            return TRUE;
+    }
+    return FALSE;
 }

@@ -26,9 +26,11 @@ BOOL IsKeptSystemFolderPath(const wchar_t* path);
 // ProgramData, Users and the all-users profile), not a profile's: no standard
 // user makes or replaces one of these, so no link on the way to a file counts
 // there. (On Windows the folder rule says the same of them; under Wine, which
-// makes every folder the prefix user's, only this does. A 32-bit program's
-// system folder is another folder of the same name: these are compared as
-// the program sees them.)
+// makes every folder the prefix user's, only this does.) Asked of every
+// folder on the way to a file, it compares full paths as the system names
+// these folders (ignoring case), and opens nothing: a 32-bit program's system
+// folder is another folder of the same name, seen as the program sees it; a
+// machine folder spelt otherwise counts as any folder.
 BOOL IsMachineFolderPath(const wchar_t* path);
 
 // Gives every folder of the list to add, saying whether it is one of the

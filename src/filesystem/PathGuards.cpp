@@ -266,9 +266,18 @@ BOOL AnyPlantableParentIsLink(const wchar_t* resolvedPath, FolderQuery isLink, F
     return FALSE;
 }
 
-BOOL OthersMayReplaceBelow(const wchar_t* folder, void*)
+BOOL OthersMayReplaceBelow(const wchar_t* folder, void* token)
 {
-    return !IsMachineFolderPath(folder) && PathLetsOthersChange(folder, ChangeWhatIsBelow);
+    if (IsMachineFolderPath(folder))
+        return FALSE;
+    if (!token)
+        return PathLetsOthersChange(folder, ChangeWhatIsBelow);
+    PSECURITY_DESCRIPTOR descriptor = NULL;
+    if (!ReadPathDescriptor(folder, &descriptor))
+        return TRUE;
+    BOOL others = DescriptorLetsOthersChange(descriptor, *static_cast<const RunningToken*>(token), ChangeWhatIsBelow);
+    LocalFree(descriptor);
+    return others;
 }
 
 BOOL ParentCrossesLink(const wchar_t* path)
@@ -280,5 +289,7 @@ BOOL ParentCrossesLink(const wchar_t* path)
     DWORD length = GetFullPathNameW(path, MAX_PATH, resolved, NULL);
     if (length == 0 || length >= MAX_PATH)
         return TRUE;
-    return AnyPlantableParentIsLink(resolved, IsLinkQuery, OthersMayReplaceBelow, NULL);
+    RunningToken token;
+    ReadRunningToken(&token);
+    return AnyPlantableParentIsLink(resolved, IsLinkQuery, OthersMayReplaceBelow, &token);
 }

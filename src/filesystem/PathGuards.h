@@ -83,8 +83,9 @@ BOOL AnyPlantableParentIsLink(const wchar_t* resolvedPath, FolderQuery isLink, F
 
 // Whether another user could rename or replace what lies below folder, by the
 // folder rule (PathLetsOthersChange for what is below), as a FolderQuery; never
-// for one of the machine's own folders (filesystem/KeptFolders.h).
-BOOL OthersMayReplaceBelow(const wchar_t* folder, void* context);
+// for one of the machine's own folders (filesystem/KeptFolders.h). token is
+// the RunningToken to judge for (read once for a whole path), or NULL.
+BOOL OthersMayReplaceBelow(const wchar_t* folder, void* token);
 
 // AnyPlantableParentIsLink on the resolved form of path with PathIsLink; 1
 // also when the path is too long to be tested. A walk that started there

@@ -36,6 +36,7 @@ const ShortcutRoot kRoots[] = {
     {CSIDL_COMMON_PROGRAMS, TRUE},
     {CSIDL_PROGRAMS, TRUE},
 };
+const int kRootCount = sizeof(kRoots) / sizeof(kRoots[0]);
 
 struct ShortcutWalk {
     CUnInstallDlg* dlg;
@@ -102,50 +103,89 @@ void LoadText(UINT id, wchar_t* buffer, int capacity)
 
 } // namespace
 
-void RemoveShortcutsInFolder(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* name,
-                             const wchar_t* folderName)
+namespace {
+
+// Walks one root that is resolved and held.
+void WalkHeldRoot(CUnInstallDlg* dlg, const wchar_t* root, const wchar_t* name, const wchar_t* folderName)
 {
-    if (!dlg || !folder || !folder[0] || !name || !name[0])
-        return;
-    // A desktop or menu relocated by a link is walked where it leads: a link
-    // at or above the folder the walk is given is no reason to stay; links
-    // below it are never entered. The folder is held while it is walked.
-    wchar_t root[kPathChars];
-    CHeldChain held;
-    if (!ResolveFolderLinks(folder, root, kPathChars) || held.HoldDownTo(root) != ChainHeld)
-        return;
-    folder = root;
     ShortcutWalk walk;
     walk.dlg = dlg;
     walk.name = name;
     walk.folderName = folderName && folderName[0] ? folderName : NULL;
-    walk.rootLength = BoundedLength(folder, MAX_PATH);
+    walk.rootLength = BoundedLength(root, MAX_PATH);
     walk.keepAgentShortcuts = EqualsIgnoreCaseInvariant(name, kRemoteAccessRule);
     LoadText(IDS_REMOTE_ACCESS_AGENT, walk.agentShortcut, kShortcutNameChars);
     // Without the string nothing could be told apart: every such shortcut stays.
     if (walk.keepAgentShortcuts && !walk.agentShortcut[0])
         return;
-    WalkFolder(walk, folder);
+    WalkFolder(walk, root);
+}
+
+// The four folders searched, each resolved to where it leads (a desktop or
+// menu relocated by a link is walked there: a link at or above it is no
+// reason to stay; links below it are never entered) and held, once for all
+// the rules of one pass.
+class CShortcutRoots {
+public:
+    CShortcutRoots()
+    {
+        for (int i = 0; i < kRootCount; ++i) {
+            wchar_t shellFolder[kPathChars];
+            held[i] = GetShellFolder(kRoots[i].csidl, shellFolder)
+                      && ResolveFolderLinks(shellFolder, paths[i], kPathChars)
+                      && chains[i].HoldDownTo(paths[i]) == ChainHeld;
+        }
+    }
+    // The rule's shortcuts in every root, then each menu's "ZENQO" folder emptied.
+    void Remove(CUnInstallDlg* dlg, const wchar_t* name, const wchar_t* folderName) const
+    {
+        for (int i = 0; i < kRootCount; ++i) {
+            if (!held[i])
+                continue;
+            if (name && name[0])
+                WalkHeldRoot(dlg, paths[i], name, folderName);
+            wchar_t brandFolder[kPathChars];
+            if (kRoots[i].menu && JoinLocation(brandFolder, kPathChars, paths[i], L"ZENQO")
+                && GetFileAttributesW(brandFolder) != INVALID_FILE_ATTRIBUTES)
+                RemoveFolderTree(dlg, brandFolder, KeepBrandFolders);
+        }
+    }
+
+private:
+    CHeldChain chains[kRootCount];
+    wchar_t paths[kRootCount][kPathChars];
+    BOOL held[kRootCount];
+};
+
+} // namespace
+
+void RemoveShortcutsInFolder(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* name,
+                             const wchar_t* folderName)
+{
+    if (!dlg || !folder || !folder[0] || !name || !name[0])
+        return;
+    wchar_t root[kPathChars];
+    CHeldChain held;
+    if (!ResolveFolderLinks(folder, root, kPathChars) || held.HoldDownTo(root) != ChainHeld)
+        return;
+    WalkHeldRoot(dlg, root, name, folderName);
 }
 
 void RemoveShortcuts(const wchar_t* name, CUnInstallDlg* dlg, const wchar_t* folderName)
 {
-    for (int i = 0; i < ArraySize(kRoots); ++i) {
-        wchar_t shellFolder[kPathChars];
-        wchar_t root[kPathChars];
-        if (!GetShellFolder(kRoots[i].csidl, shellFolder) || !ResolveFolderLinks(shellFolder, root, kPathChars))
-            continue;
-        RemoveShortcutsInFolder(dlg, root, name, folderName);
-        wchar_t brandFolder[kPathChars];
-        if (kRoots[i].menu && JoinLocation(brandFolder, kPathChars, root, L"ZENQO"))
-            RemoveFolderTree(dlg, brandFolder, KeepBrandFolders);
-    }
+    if (!dlg)
+        return;
+    CShortcutRoots roots;
+    roots.Remove(dlg, name, folderName);
 }
 
 void RemoveSuiteShortcuts(CUnInstallDlg* dlg)
 {
+    if (!dlg)
+        return;
+    CShortcutRoots roots;
     for (int i = 0; i < g_suiteShortcutRuleCount; ++i)
-        RemoveShortcuts(g_suiteShortcutRules[i].name, dlg, g_suiteShortcutRules[i].folder);
+        roots.Remove(dlg, g_suiteShortcutRules[i].name, g_suiteShortcutRules[i].folder);
 }
 
 void RemoveSmtShortcuts(CUnInstallDlg* dlg)
