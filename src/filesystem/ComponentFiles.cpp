@@ -53,20 +53,11 @@ BOOL HoldComponentFolder(CUnInstallDlg* dlg, CHeldChain* held, const wchar_t* fo
 {
     // What the door holds could keep these files' folder from going later.
     ReleaseDoorFolders(dlg);
-    switch (held->HoldDownTo(folder)) {
-    case ChainHeld:
-        return TRUE;
-    case ChainMissing:
-        return FALSE;
-    case ChainLink:
-        LogRemoval(ActionKept, KindFolder, folder, L"below a link: component files left");
-        return FALSE;
-    case ChainNotHeld:
-    case ChainNotJudged:
-        LogRemoval(ActionKept, KindFolder, folder, L"could not be held: component files left");
-        return FALSE;
-    }
-    return FALSE;
+    ChainResult result = held->HoldDownTo(folder);
+    const wchar_t* why = WhyNotHeld(result);
+    if (why)
+        LogRemoval(ActionKept, KindFolder, folder, why);
+    return result == ChainHeld;
 }
 
 BOOL BuildToolCommand(wchar_t* command, const wchar_t* tool, const wchar_t* dll)

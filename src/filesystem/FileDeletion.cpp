@@ -293,31 +293,11 @@ BOOL DeleteBelowHeldFolder(CUnInstallDlg* dlg, HANDLE folder, const wchar_t* pat
 // with the reason logged, when path must not be touched.
 BOOL HoldFoldersOf(CUnInstallDlg* dlg, const wchar_t* path)
 {
-    wchar_t folder[MAX_PATH];
-    if (!BoundedCopy(folder, MAX_PATH, path) || !CutAtLastBackslash(folder) || !folder[0]) {
-        // A bare name would be taken from the current folder.
-        LogRemoval(ActionKept, KindFile, path, L"not a full path");
-        return FALSE;
-    }
-    // "X:" alone names the current folder of the drive: the root is meant.
-    if (folder[1] == L':' && folder[2] == L'\0' && !BoundedAppend(folder, MAX_PATH, L"\\"))
-        return FALSE;
-    switch (dlg->heldChain.HoldDownTo(folder)) {
-    case ChainHeld:
-        return TRUE;
-    case ChainMissing:
-        return FALSE;
-    case ChainLink:
-        LogRemoval(ActionKept, KindFile, path, L"below a link");
-        return FALSE;
-    case ChainNotHeld:
-        LogRemoval(ActionKept, KindFile, path, L"its folder could not be held");
-        return FALSE;
-    case ChainNotJudged:
-        LogRemoval(ActionKept, KindFile, path, L"its folder cannot be judged");
-        return FALSE;
-    }
-    return FALSE;
+    ChainResult held = dlg->heldChain.HoldFolderOf(path);
+    const wchar_t* why = WhyNotHeld(held);
+    if (why)
+        LogRemoval(ActionKept, KindFile, path, why);
+    return held == ChainHeld;
 }
 
 // After an entry of a private folder the door lets go of it: the program

@@ -43,28 +43,11 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
 // FALSE, with the reason logged by the deletion pass, when the walk must not run.
 BOOL HoldFoldersAbove(CHeldChain* above, const wchar_t* folder, TreePass pass)
 {
-    wchar_t parent[kGuardChars];
-    if (!BoundedCopy(parent, kGuardChars, folder) || !CutAtLastBackslash(parent) || !parent[0])
-        return FALSE;
-    if (parent[1] == L':' && parent[2] == L'\0' && !BoundedAppend(parent, kGuardChars, L"\\"))
-        return FALSE;
-    const wchar_t* rule = NULL;
-    switch (above->HoldDownTo(parent)) {
-    case ChainHeld:
-        return TRUE;
-    case ChainMissing:
-        return FALSE;
-    case ChainLink:
-    case ChainNotJudged:
-        rule = L"below a link";
-        break;
-    case ChainNotHeld:
-        rule = L"its folder could not be held";
-        break;
-    }
-    if (pass == PassDelete)
-        LogRemoval(ActionKept, KindFolder, folder, rule);
-    return FALSE;
+    ChainResult held = above->HoldFolderOf(folder);
+    const wchar_t* why = WhyNotHeld(held);
+    if (why && pass == PassDelete)
+        LogRemoval(ActionKept, KindFolder, folder, why);
+    return held == ChainHeld;
 }
 
 // Lists one held level and acts on each entry. folder is spelt as listed;

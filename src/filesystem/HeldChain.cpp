@@ -56,6 +56,22 @@ BOOL HandleShowsLink(HANDLE handle)
 
 } // namespace
 
+const wchar_t* WhyNotHeld(ChainResult result)
+{
+    switch (result) {
+    case ChainLink:
+        return L"below a link";
+    case ChainNotHeld:
+        return L"its folder could not be held";
+    case ChainNotJudged:
+        return L"its folder cannot be judged";
+    case ChainHeld:
+    case ChainMissing:
+        break;
+    }
+    return NULL;
+}
+
 BOOL ResolveChainPath(const wchar_t* folder, wchar_t* resolved, int capacity)
 {
     if (!folder || !folder[0] || !resolved || capacity <= 0)
@@ -179,22 +195,24 @@ ChainResult CHeldChain::HoldDownTo(const wchar_t* folder)
         while (kept < levelCount && IsAtOrAbove(path, levelEnds[kept], resolved, length))
             ++kept;
         PopTo(kept);
-        for (int start = levelEnds[kept - 1] + 1; start < length;) {
-            int end = start;
-            while (end < length && !IsSeparator(resolved[end]))
-                ++end;
-            ChainResult added = AddLevel(resolved, start, end);
-            if (added != ChainHeld)
-                return added;
-            start = end + 1;
-        }
-        return ChainHeld;
+        return AddLevelsFrom(resolved, levelEnds[kept - 1] + 1, length);
     }
     if (base && levelCount == 0 && baseLength == length
         && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, path, length, resolved, length) == CSTR_EQUAL)
         return ChainHeld;
     Release();
     return Build(resolved, length);
+}
+
+ChainResult CHeldChain::HoldFolderOf(const wchar_t* path)
+{
+    wchar_t folder[MAX_PATH];
+    if (!path || !BoundedCopy(folder, MAX_PATH, path) || !CutAtLastBackslash(folder) || !folder[0])
+        return Fail(ChainNotJudged, path ? path : L"", -1);
+    // "X:" alone names the current folder of the drive: the root is meant.
+    if (folder[1] == L':' && folder[2] == L'\0' && !BoundedAppend(folder, MAX_PATH, L"\\"))
+        return Fail(ChainNotJudged, path, -1);
+    return HoldDownTo(folder);
 }
 
 ChainResult CHeldChain::Build(const wchar_t* resolved, int length)
@@ -226,7 +244,15 @@ ChainResult CHeldChain::Build(const wchar_t* resolved, int length)
     base = opened;
     baseLength = baseEnd;
     BoundedCopy(path, MAX_PATH, baseFolder);
-    for (int start = baseEnd == root ? root : baseEnd + 1; start < length && first > 0;) {
+    if (first == 0)
+        return ChainHeld;
+    return AddLevelsFrom(resolved, baseEnd == root ? root : baseEnd + 1, length);
+}
+
+// Holds each folder of resolved[start..length) in turn below the deepest held.
+ChainResult CHeldChain::AddLevelsFrom(const wchar_t* resolved, int start, int length)
+{
+    while (start < length) {
         int end = start;
         while (end < length && !IsSeparator(resolved[end]))
             ++end;

@@ -33,6 +33,9 @@ public:
     // Holds the folders of folder's path as described above; what was held
     // before and is not on the way is let go. On failure nothing is held.
     ChainResult HoldDownTo(const wchar_t* folder);
+    // The same for the folder that holds path (path cut at its last
+    // backslash; "X:" taken as the root). ChainNotJudged for a bare name.
+    ChainResult HoldFolderOf(const wchar_t* path);
     // Lets go of everything held.
     void Release();
 
@@ -58,6 +61,7 @@ private:
     CHeldChain& operator=(const CHeldChain&);
 
     ChainResult Build(const wchar_t* resolved, int length);
+    ChainResult AddLevelsFrom(const wchar_t* resolved, int start, int length);
     ChainResult AddLevel(const wchar_t* resolved, int start, int end);
     void PopTo(int count);
     ChainResult Fail(ChainResult result, const wchar_t* resolved, int end);
@@ -72,6 +76,11 @@ private:
     int levelEnds[kMaxLevels];
     wchar_t problem[MAX_PATH];
 };
+
+// What the removal log says of an entry whose folders a chain could not hold
+// (result other than ChainHeld and ChainMissing, for which it gives NULL: a
+// missing folder holds nothing to remove).
+const wchar_t* WhyNotHeld(ChainResult result);
 
 // The resolved form of a folder that a chain judges: the full path in the
 // form "X:\..." or "\\server\share\..." without a trailing separator (a root

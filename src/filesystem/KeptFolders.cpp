@@ -2,6 +2,7 @@
 #include "filesystem/Locations.h"
 #include "filesystem/NtFileCalls.h"
 #include "filesystem/PathGuards.h"
+#include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
@@ -117,8 +118,29 @@ void AddProfile(KeptFolderSink add, void* context, const wchar_t* profile)
     }
 }
 
-// Every profile that ProfileList names ("ProfileImagePath", environment
-// variables expanded).
+struct ProfileWalk {
+    KeptFolderSink add;
+    void* context;
+};
+
+// One subkey of ProfileList: its profile, where "ProfileImagePath" (its
+// environment variables expanded) names one.
+BOOL AddProfileOfKey(HKEY profiles, const wchar_t* name, void* context)
+{
+    const ProfileWalk* walk = static_cast<const ProfileWalk*>(context);
+    CRegKey profile;
+    wchar_t raw[MAX_PATH];
+    if (RegOpenKeyExW(profiles, name, 0, KEY_READ, profile.Receive()) != ERROR_SUCCESS
+        || ReadRegString(profile.Get(), L"ProfileImagePath", raw, MAX_PATH) != ERROR_SUCCESS)
+        return FALSE;
+    wchar_t expanded[MAX_PATH];
+    DWORD chars = ExpandEnvironmentStringsW(raw, expanded, MAX_PATH);
+    if (chars > 0 && chars <= static_cast<DWORD>(MAX_PATH) && IsFullPathLocation(expanded))
+        AddProfile(walk->add, walk->context, expanded);
+    return FALSE;
+}
+
+// Every profile that ProfileList names.
 void AddListedProfiles(KeptFolderSink add, void* context)
 {
     const wchar_t kProfileList[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
@@ -126,31 +148,9 @@ void AddListedProfiles(KeptFolderSink add, void* context)
     if (RegOpenKey64View(KEY_READ, HKEY_LOCAL_MACHINE, kProfileList, profiles.Receive()) != ERROR_SUCCESS
         && RegOpenKey32View(KEY_READ, HKEY_LOCAL_MACHINE, kProfileList, profiles.Receive()) != ERROR_SUCCESS)
         return;
-    DWORD start = GetTickCount();
-    for (DWORD index = 0; GetTickCount() - start <= kProfileWindowMs; ++index) {
-        wchar_t name[kProfileKeyChars];
-        DWORD nameChars = kProfileKeyChars;
-        LONG result = RegEnumKeyExW(profiles.Get(), index, name, &nameChars, NULL, NULL, NULL, NULL);
-        if (result == ERROR_MORE_DATA)
-            continue;
-        if (result != ERROR_SUCCESS)
-            break;
-        CRegKey profile;
-        if (RegOpenKeyExW(profiles.Get(), name, 0, KEY_READ, profile.Receive()) != ERROR_SUCCESS)
-            continue;
-        wchar_t raw[MAX_PATH + 1];
-        DWORD bytes = MAX_PATH * sizeof(wchar_t);
-        DWORD type = 0;
-        if (RegQueryValueExW(profile.Get(), L"ProfileImagePath", NULL, &type, reinterpret_cast<BYTE*>(raw), &bytes)
-                != ERROR_SUCCESS
-            || (type != REG_SZ && type != REG_EXPAND_SZ))
-            continue;
-        raw[bytes / sizeof(wchar_t)] = L'\0';
-        wchar_t expanded[MAX_PATH];
-        DWORD chars = ExpandEnvironmentStringsW(raw, expanded, MAX_PATH);
-        if (chars > 0 && chars <= static_cast<DWORD>(MAX_PATH) && IsFullPathLocation(expanded))
-            AddProfile(add, context, expanded);
-    }
+    const RegWalkLimits limits = {kProfileKeyChars, kProfileWindowMs, 0};
+    ProfileWalk walk = {add, context};
+    WalkRegSubkeys(profiles.Get(), limits, AddProfileOfKey, &walk);
 }
 
 void AddDriveRoots(KeptFolderSink add, void* context)
@@ -178,15 +178,9 @@ void AddNativeProgramFiles(KeptFolderSink add, void* context)
     const wchar_t* const kValues[] = {L"ProgramFilesDir", L"CommonFilesDir", L"ProgramW6432Dir",
                                       L"CommonW6432Dir"};
     for (int i = 0; i < ArraySize(kValues); ++i) {
-        wchar_t path[MAX_PATH + 1];
-        DWORD bytes = MAX_PATH * sizeof(wchar_t);
-        DWORD type = 0;
-        if (RegQueryValueExW(key.Get(), kValues[i], NULL, &type, reinterpret_cast<BYTE*>(path), &bytes)
-                == ERROR_SUCCESS
-            && (type == REG_SZ || type == REG_EXPAND_SZ)) {
-            path[bytes / sizeof(wchar_t)] = L'\0';
+        wchar_t path[MAX_PATH];
+        if (ReadRegString(key.Get(), kValues[i], path, MAX_PATH) == ERROR_SUCCESS)
             add(path, TRUE, context);
-        }
     }
 }
 

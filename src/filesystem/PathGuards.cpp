@@ -127,20 +127,35 @@ const wchar_t* const kPlantableWords[] = {L"ZENQO", L"CONFLICT"};
 
 BOOL NameHoldsPlantableWord(const wchar_t* name, int chars)
 {
-    wchar_t upper[MAX_PATH];
-    if (chars <= 0 || chars >= MAX_PATH)
-        return FALSE;
-    CopyMemory(upper, name, chars * sizeof(wchar_t));
-    upper[chars] = L'\0';
-    UppercaseAscii(upper);
     for (int w = 0; w < ArraySize(kPlantableWords); ++w) {
-        if (wcsstr(upper, kPlantableWords[w]))
+        if (NameHoldsWord(name, chars, kPlantableWords[w]))
             return TRUE;
     }
     return FALSE;
 }
 
+// Asks query about resolvedPath[0..end), the text being a copy it may cut.
+BOOL AskAboutPrefix(wchar_t* prefix, int end, FolderQuery query, void* context)
+{
+    wchar_t saved = prefix[end];
+    prefix[end] = L'\0';
+    BOOL answer = query(prefix, context);
+    prefix[end] = saved;
+    return answer;
+}
+
 } // namespace
+
+BOOL NameHoldsWord(const wchar_t* name, int chars, const wchar_t* upperWord)
+{
+    wchar_t upper[MAX_PATH];
+    if (!name || !upperWord || chars <= 0 || chars >= MAX_PATH)
+        return FALSE;
+    CopyMemory(upper, name, chars * sizeof(wchar_t));
+    upper[chars] = L'\0';
+    UppercaseAscii(upper);
+    return wcsstr(upper, upperWord) != NULL;
+}
 
 int PathRootLength(const wchar_t* path)
 {
@@ -223,14 +238,8 @@ int FirstPlantableFolder(const wchar_t* resolvedPath, FolderQuery replaceable, v
         if (i > start) {
             if (NameHoldsPlantableWord(prefix + start, i - start))
                 return i;
-            if (replaceable) {
-                wchar_t saved = prefix[i];
-                prefix[i] = L'\0';
-                BOOL others = replaceable(prefix, context);
-                prefix[i] = saved;
-                if (others)
-                    return i;
-            }
+            if (replaceable && AskAboutPrefix(prefix, i, replaceable, context))
+                return i;
         }
         start = i + 1;
     }
@@ -256,11 +265,7 @@ BOOL AnyPlantableParentIsLink(const wchar_t* resolvedPath, FolderQuery isLink, F
     for (int end = first; end < length; ++end) {
         if (end != first && prefix[end] != L'\\' && prefix[end] != L'/')
             continue;
-        wchar_t saved = prefix[end];
-        prefix[end] = L'\0';
-        BOOL link = isLink(prefix, context);
-        prefix[end] = saved;
-        if (link)
+        if (AskAboutPrefix(prefix, end, isLink, context))
             return TRUE;
     }
     return FALSE;

@@ -57,6 +57,10 @@ enum TreeEntryKind {
 // The listing's dwReserved0 holds the reparse tag of a reparse point.
 TreeEntryKind ClassifyTreeEntry(const WIN32_FIND_DATAW& entry);
 
+// 1 when the name of chars characters (a path component, not terminated)
+// holds upperWord after ASCII upper-casing.
+BOOL NameHoldsWord(const wchar_t* name, int chars, const wchar_t* upperWord);
+
 // The length of the root of a full path: 3 for "X:\", that of
 // "\\server\share\" for a share; 0 for every other form (a share named
 // without its closing separator included).

@@ -13,25 +13,12 @@
 
 namespace {
 
-const wchar_t kNotScheduledBelowLink[] = L"below a link: not scheduled";
-const wchar_t kNotScheduledUnheld[] = L"its folders could not be held: not scheduled";
 const wchar_t kNotScheduledReplaceable[] = L"its folders could be replaced by another user: not scheduled";
 const wchar_t kNotScheduledUnsecured[] = L"its folders could not be made the administrators' own: not scheduled";
 
 // Names the private folder's files: a name of this run's own, never one a
 // later filter would pass over (no brand word).
 LONG g_movedCount = 0;
-
-BOOL NameHoldsBrand(const wchar_t* name, int chars)
-{
-    wchar_t upper[MAX_PATH];
-    if (chars <= 0 || chars >= MAX_PATH)
-        return FALSE;
-    CopyMemory(upper, name, chars * sizeof(wchar_t));
-    upper[chars] = L'\0';
-    UppercaseAscii(upper);
-    return wcsstr(upper, L"ZENQO") != NULL;
-}
 
 // Renames entry into the private folder of its volume; the new path goes into buffer.
 BOOL MoveIntoPrivateFolder(const wchar_t* entry, wchar_t* buffer, int capacity)
@@ -51,6 +38,18 @@ BOOL MoveIntoPrivateFolder(const wchar_t* entry, wchar_t* buffer, int capacity)
     return TRUE;
 }
 
+// Opens the folder name of the open folder above with access, sharing everything.
+BOOL OpenFolderBelow(HANDLE above, const wchar_t* name, int nameChars, ACCESS_MASK access, CHandleOwner* folder)
+{
+    HANDLE opened = NULL;
+    if (OpenEntryBelow(above, name, nameChars, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 1,
+                       &opened)
+        != ERROR_SUCCESS)
+        return FALSE;
+    folder->Reset(opened);
+    return TRUE;
+}
+
 // What each folder the chain holds is, for FirstFolderToSecure.
 int DescribeWay(const CHeldChain& chain, WayFolder* folders)
 {
@@ -62,7 +61,7 @@ int DescribeWay(const CHeldChain& chain, WayFolder* folders)
     int count = chain.LevelCount();
     for (int i = 0; i < count; ++i) {
         const wchar_t* name = chain.FolderPath() + chain.LevelStart(i);
-        folders[i].holdsBrand = NameHoldsBrand(name, chain.LevelEnd(i) - chain.LevelStart(i));
+        folders[i].holdsBrand = NameHoldsWord(name, chain.LevelEnd(i) - chain.LevelStart(i), L"ZENQO");
         wchar_t folder[MAX_PATH];
         BoundedCopy(folder, MAX_PATH, chain.FolderPath());
         folder[chain.LevelEnd(i)] = L'\0';
@@ -80,14 +79,11 @@ int DescribeWay(const CHeldChain& chain, WayFolder* folders)
 // folder itself only: what it holds that is not on the way keeps its own.
 BOOL SecureFolder(const CHeldChain& chain, int level, PSECURITY_DESCRIPTOR descriptor)
 {
-    const wchar_t* name = chain.FolderPath() + chain.LevelStart(level);
-    int nameChars = chain.LevelEnd(level) - chain.LevelStart(level);
-    HANDLE opened = NULL;
-    if (OpenEntryBelow(chain.Above(level), name, nameChars, WRITE_DAC | WRITE_OWNER | READ_CONTROL,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 1, &opened)
-        != ERROR_SUCCESS)
+    CHandleOwner folder;
+    if (!OpenFolderBelow(chain.Above(level), chain.FolderPath() + chain.LevelStart(level),
+                         chain.LevelEnd(level) - chain.LevelStart(level), WRITE_DAC | WRITE_OWNER | READ_CONTROL,
+                         &folder))
         return FALSE;
-    CHandleOwner folder(opened);
     LONGLONG held = 0;
     LONGLONG now = 0;
     if (!ReadFileNumber(chain.Level(level), &held) || !ReadFileNumber(folder.Get(), &now) || held != now)
@@ -126,24 +122,13 @@ BOOL SecureTheWay(const CHeldChain& chain, const wchar_t* entry)
     return secured;
 }
 
-// Holds the folders on the way to folder for the stage. FALSE, logged, when
-// the entry must not be scheduled.
-BOOL HoldWay(CHeldChain* chain, const wchar_t* folder, const wchar_t* entry)
+// Logs why the stage leaves entry when result is no success.
+BOOL Held(ChainResult result, const wchar_t* entry)
 {
-    switch (chain->HoldDownTo(folder)) {
-    case ChainHeld:
-        return TRUE;
-    case ChainMissing:
-        return FALSE;
-    case ChainLink:
-        LogRemoval(ActionKept, KindFile, entry, kNotScheduledBelowLink);
-        return FALSE;
-    case ChainNotHeld:
-    case ChainNotJudged:
-        LogRemoval(ActionKept, KindFile, entry, kNotScheduledUnheld);
-        return FALSE;
-    }
-    return FALSE;
+    const wchar_t* why = WhyNotHeld(result);
+    if (why)
+        LogRemoval(ActionKept, KindFile, entry, why);
+    return result == ChainHeld;
 }
 
 // Removes the folder name of the chain's deepest folder when it is empty
@@ -151,12 +136,9 @@ BOOL HoldWay(CHeldChain* chain, const wchar_t* folder, const wchar_t* entry)
 BOOL RemoveEmptyFolderBelow(const CHeldChain& chain, const wchar_t* name)
 {
     int nameChars = BoundedLength(name, MAX_PATH);
-    HANDLE opened = NULL;
-    if (OpenEntryBelow(chain.Folder(), name, nameChars, DELETE | FILE_READ_ATTRIBUTES,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 1, &opened)
-        != ERROR_SUCCESS)
+    CHandleOwner folder;
+    if (!OpenFolderBelow(chain.Folder(), name, nameChars, DELETE | FILE_READ_ATTRIBUTES, &folder))
         return FALSE;
-    CHandleOwner folder(opened);
     DWORD attributes = 0;
     DWORD tag = 0;
     LONGLONG number = 0;
@@ -210,22 +192,16 @@ const wchar_t* PathToScheduleAtRestart(CUnInstallDlg* dlg, const wchar_t* entry,
         return entry;
     wchar_t resolved[MAX_PATH];
     if (!ResolveChainPath(entry, resolved, MAX_PATH)) {
-        LogRemoval(ActionKept, KindFile, entry, kNotScheduledUnheld);
+        LogRemoval(ActionKept, KindFile, entry, WhyNotHeld(ChainNotJudged));
         return NULL;
     }
     DWORD attributes = GetFileAttributesW(resolved);
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return NULL;
     BOOL folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    wchar_t parent[MAX_PATH];
-    BoundedCopy(parent, MAX_PATH, resolved);
-    if (!CutAtLastBackslash(parent) || !parent[0])
-        return NULL;
-    if (parent[2] == L'\0' && !BoundedAppend(parent, MAX_PATH, L"\\"))
-        return NULL;
 
     CHeldChain chain;
-    if (!HoldWay(&chain, parent, entry))
+    if (!Held(chain.HoldFolderOf(resolved), entry))
         return NULL;
     if (folder) {
         // Its files have moved out by now (they come before it in the queue):
@@ -236,7 +212,7 @@ const wchar_t* PathToScheduleAtRestart(CUnInstallDlg* dlg, const wchar_t* entry,
             LogRemoval(ActionRemoved, KindFolder, entry);
             return NULL;
         }
-        if (!HoldWay(&chain, resolved, entry))
+        if (!Held(chain.HoldDownTo(resolved), entry))
             return NULL;
         return SecureTheWay(chain, entry) ? entry : NULL;
     }

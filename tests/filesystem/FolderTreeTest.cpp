@@ -7,6 +7,7 @@
 #include "FsTestSupport.h"
 #include "filesystem/FolderTree.h"
 #include "filesystem/HeldFolder.h"
+#include "filesystem/KeptFolders.h"
 #include "util/TickSource.h"
 #include "wizard/UnInstallDlg.h"
 
@@ -494,6 +495,9 @@ TEST(FolderTreeHeldLevel, ALevelBeingListedCannotBeSwapped)
     ScratchFolder scratch(L"held");
     std::wstring root = scratch / L"Zenqo";
     MakeTree(root, {L"a.txt", L"b.txt"});
+    // The list of folders never removed whole is made on first use, with
+    // time windows of its own: made now, it reads no tick during the walk.
+    IsMachineFolderPath(root.c_str());
     g_levelToSwap = root;
     g_swapTried = false;
     TickSourceFn previous = ReplaceTickSource(SwappingTickSource);

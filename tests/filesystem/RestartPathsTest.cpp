@@ -71,7 +71,13 @@ protected:
         }
         return outside;
     }
-    static size_t PendingInPrivateFolders() { return PendingDeletes().size() - PendingOutsidePrivateFolders().size(); }
+    // Holds file open without sharing (its folders made first).
+    bool Hold(const std::wstring& file)
+    {
+        MakeFolders(file.substr(0, file.find_last_of(L'\\')));
+        locked.reset(new LockedFile(file));
+        return locked->IsHeld();
+    }
 
     PrefixStateGuard state;
     std::vector<std::wstring> links;
@@ -113,9 +119,7 @@ TEST_F(RestartPaths, AFileThatCannotMoveIsScheduledByItsPath)
 {
     ScratchFolder scratch(L"rplocked");
     std::wstring folder = scratch / L"Zenqo\\Halvex";
-    MakeFolders(folder);
-    locked.reset(new LockedFile(folder + L"\\core.dll"));
-    ASSERT_TRUE(locked->IsHeld());
+    ASSERT_TRUE(Hold(folder + L"\\core.dll"));
     CUnInstallDlg dlg;
     DeleteInstalledFile(&dlg, (folder + L"\\core.dll").c_str());
     DeleteInstalledFile(&dlg, folder.c_str());
@@ -136,11 +140,9 @@ TEST_F(RestartPaths, AFileThatCannotMoveBelowAnotherUsersFolderStays)
 {
     ScratchFolder scratch(L"rpother");
     std::wstring file = scratch / L"Data\\Zenqo\\core.dll";
-    MakeFolders(scratch / L"Data\\Zenqo");
     SuppliedDescriptors descriptors;
     descriptors.WritableByOthers(scratch / L"Data");
-    locked.reset(new LockedFile(file));
-    ASSERT_TRUE(locked->IsHeld());
+    ASSERT_TRUE(Hold(file));
     CUnInstallDlg dlg;
     QueueDeferredDeletion(&dlg, file.c_str());
 
@@ -171,7 +173,7 @@ TEST_F(RestartPaths, LinksAreNeverHandedOver)
     std::string log = LoggedDuring([&]() { ScheduleDeferredDeletions(&dlg); });
 
     EXPECT_TRUE(PendingDeletes().empty());
-    EXPECT_TRUE(LogHas(log, "kept", scratch / L"Zenqo\\Sub\\core.dll", L"below a link: not scheduled")) << log;
+    EXPECT_TRUE(LogHas(log, "kept", scratch / L"Zenqo\\Sub\\core.dll", L"below a link")) << log;
     EXPECT_TRUE(LogHas(log, "kept", scratch / L"Zenqo\\Linked", L"a link: not scheduled")) << log;
     ASSERT_TRUE(SimulateRestart());
     EXPECT_TRUE(FileExists(scratch / L"Victim\\core.dll"));
@@ -184,9 +186,7 @@ TEST_F(RestartPaths, NothingMovesBeforeTheStage)
 {
     ScratchFolder scratch(L"rpbefore");
     std::wstring folder = scratch / L"Zenqo\\Halvex";
-    MakeFolders(folder);
-    locked.reset(new LockedFile(folder + L"\\core.dll"));
-    ASSERT_TRUE(locked->IsHeld());
+    ASSERT_TRUE(Hold(folder + L"\\core.dll"));
     {
         CUnInstallDlg dlg;
         DeleteInstalledFile(&dlg, (folder + L"\\core.dll").c_str());
