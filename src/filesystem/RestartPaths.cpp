@@ -8,6 +8,7 @@
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
+#include "wizard/UnInstallDlg.h"
 #include <sddl.h>
 #include <wchar.h>
 
@@ -122,6 +123,24 @@ BOOL SecureTheWay(const CHeldChain& chain, const wchar_t* entry)
     return secured;
 }
 
+// The last containing folder asked about and the answer: the queue holds
+// the entries of one folder one after the other, and a folder that no one
+// else may change stays so.
+wchar_t g_lastFolder[MAX_PATH] = L"";
+BOOL g_lastProtected = FALSE;
+
+BOOL ContainingChainIsProtected(const wchar_t* entry)
+{
+    wchar_t folder[MAX_PATH];
+    if (!BoundedCopy(folder, MAX_PATH, entry) || !CutAtLastBackslash(folder))
+        return FALSE;
+    if (!g_lastFolder[0] || lstrcmpiW(folder, g_lastFolder) != 0) {
+        g_lastProtected = ContainingFolderChainIsProtected(entry);
+        BoundedCopy(g_lastFolder, MAX_PATH, folder);
+    }
+    return g_lastProtected;
+}
+
 // Logs why the stage leaves entry when result is no success.
 BOOL Held(ChainResult result, const wchar_t* entry)
 {
@@ -179,8 +198,6 @@ const wchar_t* PathToScheduleAtRestart(CUnInstallDlg* dlg, const wchar_t* entry,
     if (!dlg || !entry || !buffer || capacity <= 0)
         return NULL;
     buffer[0] = L'\0';
-    // What the door holds would keep the queued folders from going.
-    ReleaseDoorFolders(dlg);
     // A link that could not go as a link leads elsewhere: neither it nor what
     // it leads to is the suite's to hand over (under Wine both a rename and
     // the deletion at the next start reach what a link leads to).
@@ -188,7 +205,7 @@ const wchar_t* PathToScheduleAtRestart(CUnInstallDlg* dlg, const wchar_t* entry,
         LogRemoval(ActionKept, KindFile, entry, L"a link: not scheduled");
         return NULL;
     }
-    if (ContainingFolderChainIsProtected(entry))
+    if (ContainingChainIsProtected(entry))
         return entry;
     wchar_t resolved[MAX_PATH];
     if (!ResolveChainPath(entry, resolved, MAX_PATH)) {
@@ -200,7 +217,10 @@ const wchar_t* PathToScheduleAtRestart(CUnInstallDlg* dlg, const wchar_t* entry,
         return NULL;
     BOOL folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 
-    CHeldChain chain;
+    // The door's own chain, so that the entries of one folder, which the
+    // queue holds one after the other, hold it once; asked for an entry's
+    // folder, it lets go of the entry itself.
+    CHeldChain& chain = dlg->heldChain;
     if (!Held(chain.HoldFolderOf(resolved), entry))
         return NULL;
     if (folder) {
@@ -226,6 +246,7 @@ const wchar_t* PathToScheduleAtRestart(CUnInstallDlg* dlg, const wchar_t* entry,
 BOOL EndScheduleAtRestart(CUnInstallDlg* dlg)
 {
     ReleaseDoorFolders(dlg);
+    g_lastFolder[0] = L'\0';
     BOOL scheduled = FALSE;
     ReleasePrivateFolders(SchedulePrivateFolder, &scheduled);
     return scheduled;
