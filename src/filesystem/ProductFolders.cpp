@@ -90,7 +90,8 @@ void RemoveConflictFolder(CUnInstallDlg* dlg, const wchar_t* cache, const wchar_
     }
     RemoveComponentFiles(dlg, folder);
     RemoveTreeBelow(dlg, folder, kBrandFolder, RemoveWhole, kPathChars);
-    // Only when nothing else is left in it.
+    // Only when nothing else is left in it (and no longer held by the door).
+    ReleaseDoorFolders(dlg);
     if (RemoveDirectoryW(folder))
         LogRemoval(ActionRemoved, KindFolder, folder);
     else
@@ -114,6 +115,7 @@ void DeleteNamedByUserValue(CUnInstallDlg* dlg, const wchar_t* path)
         DeleteFileWithoutQueue(dlg, path);
         return;
     }
+    ReleaseDoorFolders(dlg);
     if (PathIsLink(path))
         LogRemoval(ActionKept, KindFolder, path, L"link");
     else if (RemoveDirectoryW(path))
@@ -273,6 +275,7 @@ void RemoveAgentFolders(CUnInstallDlg* dlg)
     // The suite's all-users menu folder, only when nothing is left in it.
     wchar_t menu[kPathChars];
     wchar_t menuFolder[kPathChars];
+    ReleaseDoorFolders(dlg);
     if (GetShellFolder(CSIDL_COMMON_PROGRAMS, menu) && JoinLocation(menuFolder, kPathChars, menu, L"Zenqo")
         && RemoveDirectoryW(menuFolder))
         LogRemoval(ActionRemoved, KindFolder, menuFolder);

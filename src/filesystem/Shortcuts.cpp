@@ -98,6 +98,8 @@ void RemoveRowFolder(const ShortcutWalk& walk, const wchar_t* folder)
         DeleteInstalledFile(walk.dlg, folder);
         return;
     }
+    // The door still holds the folder of the shortcuts it deleted.
+    ReleaseDoorFolders(walk.dlg);
     if (RemoveDirectoryW(folder))
         LogRemoval(ActionRemoved, KindFolder, folder);
     else if (GetLastError() == ERROR_DIR_NOT_EMPTY)
