@@ -14,7 +14,9 @@
 //                            folder goes, the profile stays
 //
 // The link and the profile are the plants' own: they stay. Wine cannot make
-// links from Windows code; the link is made on the host's side of the prefix.
+// links from Windows code; the link is made on the host's side of the prefix,
+// relative, so that it still leads to the vendor's folder in every copy of a
+// rigged prefix.
 #include "RigParts.h"
 #include "TestSupport.h"
 #include <windows.h>
@@ -38,7 +40,7 @@ bool InstallPlants()
 {
     using namespace qxtest;
     bool ok = WriteTextFile(VendorMedia() + L"\\qxrecord.dll", "another vendor's library\r\n");
-    ok = MakeFolders(PlantedFolder()) && MakeFolderLink(PlantedFolder() + L"\\Media", VendorMedia()) && ok;
+    ok = MakeFolders(PlantedFolder()) && MakeFolderLink(PlantedFolder() + L"\\Media", VendorMedia(), RelativeTarget) && ok;
     ok = SetRegString(HKEY_LOCAL_MACHINE, kLinkedRecord, L"qxrecord.dll", PlantedFolder() + L"\\Media\\qxrecord.dll",
                       KEY_WOW64_32KEY) && ok;
 

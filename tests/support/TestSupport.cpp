@@ -805,7 +805,7 @@ bool StartHostProgram(const wchar_t* program, const std::vector<std::string>& ar
     return StartHostCommand(program, line);
 }
 
-bool MakeFolderLink(const std::wstring& link, const std::wstring& target)
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target, LinkTarget form)
 {
     if (MakeJunction(link, target))
         return true;
@@ -813,7 +813,8 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target)
     std::string hostTarget = HostPath(target);
     if (hostLink.empty() || hostTarget.empty())
         return false;
-    if (!StartHostCommand(L"/bin/ln", "-s " + Quoted(hostTarget) + " " + Quoted(hostLink)))
+    const char* options = form == RelativeTarget ? "-sr " : "-s ";
+    if (!StartHostCommand(L"/bin/ln", options + Quoted(hostTarget) + " " + Quoted(hostLink)))
         return false;
     return WaitUntil([&link]() { return IsReparsePoint(link); }, 10000);
 }

@@ -183,7 +183,10 @@ std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator);
 // as a reparse point, 0x410, with tag 0, and a handle opened on it follows it).
 // false when neither works. A host link cannot be deleted from Windows code
 // under Wine: RemoveFolderLink removes it from the host side again.
-bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
+// RelativeTarget makes the host link name its target relative to itself, so
+// that it leads to the same place in a copy of the prefix.
+enum LinkTarget { AbsoluteTarget, RelativeTarget };
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target, LinkTarget form = AbsoluteTarget);
 void RemoveFolderLink(const std::wstring& link);
 // The same for a file, under Wine only (false elsewhere). Wine shows a host
 // link to a file as that file (0x20, one link) and a link to a missing file
