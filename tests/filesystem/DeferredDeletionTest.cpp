@@ -280,6 +280,8 @@ protected:
         restartNeeded = dlg.restartNeeded != FALSE;
     }
     PrefixStateGuard state;
+    // Folders only the administrators may change: every entry is scheduled by its path.
+    SuppliedDescriptors administratorsOnly;
     ScratchFolder scratch{L"ntlist"};
     bool restartNeeded = false;
 };
