@@ -141,6 +141,26 @@ BOOL ContainingChainIsProtected(const wchar_t* entry)
     return g_lastProtected;
 }
 
+// The folder of the last file whose way was made the administrators' own.
+// The door's chain holds that way without delete sharing from then on, so
+// the next files of the same folder, which the queue holds one after the
+// other, need it made so no more.
+wchar_t g_securedFolder[MAX_PATH] = L"";
+
+BOOL SecureTheWayOfFile(const CHeldChain& chain, const wchar_t* entry, const wchar_t* resolved)
+{
+    wchar_t folder[MAX_PATH];
+    if (!BoundedCopy(folder, MAX_PATH, resolved) || !CutAtLastBackslash(folder))
+        folder[0] = L'\0';
+    if (folder[0] && g_securedFolder[0] && lstrcmpiW(folder, g_securedFolder) == 0)
+        return TRUE;
+    g_securedFolder[0] = L'\0';
+    if (!SecureTheWay(chain, entry))
+        return FALSE;
+    BoundedCopy(g_securedFolder, MAX_PATH, folder);
+    return TRUE;
+}
+
 // Logs why the stage leaves entry when result is no success.
 BOOL Held(ChainResult result, const wchar_t* entry)
 {
@@ -224,6 +244,7 @@ const wchar_t* PathToScheduleAtRestart(CUnInstallDlg* dlg, const wchar_t* entry,
     if (!Held(chain.HoldFolderOf(resolved), entry))
         return NULL;
     if (folder) {
+        g_securedFolder[0] = L'\0';
         // Its files have moved out by now (they come before it in the queue):
         // empty, it goes at once; still holding some, its way down to it is
         // made safe.
@@ -240,13 +261,14 @@ const wchar_t* PathToScheduleAtRestart(CUnInstallDlg* dlg, const wchar_t* entry,
         LogRemoval(ActionMoved, KindFile, entry, buffer);
         return buffer;
     }
-    return SecureTheWay(chain, entry) ? entry : NULL;
+    return SecureTheWayOfFile(chain, entry, resolved) ? entry : NULL;
 }
 
 BOOL EndScheduleAtRestart(CUnInstallDlg* dlg)
 {
     ReleaseDoorFolders(dlg);
     g_lastFolder[0] = L'\0';
+    g_securedFolder[0] = L'\0';
     BOOL scheduled = FALSE;
     ReleasePrivateFolders(SchedulePrivateFolder, &scheduled);
     return scheduled;
