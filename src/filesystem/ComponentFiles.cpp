@@ -1,6 +1,7 @@
 #include "filesystem/ComponentFiles.h"
 #include "filesystem/ComRegistration.h"
 #include "filesystem/FileDeletion.h"
+#include "filesystem/HeldChain.h"
 #include "filesystem/TrustedFile.h"
 #include "suitedata/ComponentNames.h"
 #include "util/BoundedText.h"
@@ -23,11 +24,10 @@ BOOL IsDownloadCache(const wchar_t* folder)
     return wcsstr(folder, L"Down") || (wcsstr(folder, L"down") && !wcsstr(folder, L"319"));
 }
 
-void DeleteComponent(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* name)
+// One name of the held folder (the folder is named as given, for the log and the queue).
+void DeleteComponent(CUnInstallDlg* dlg, const CHeldChain& held, const wchar_t* folder, const wchar_t* name)
 {
-    wchar_t path[kComponentPathChars];
-    if (JoinPath(path, kComponentPathChars, folder, name))
-        DeleteInstalledFile(dlg, path);
+    DeleteEntryOfHeldFolder(dlg, held.Folder(), folder, name);
 }
 
 enum PluginDeletion {
@@ -36,14 +36,28 @@ enum PluginDeletion {
     PluginNotDeleted,   // any other failure, a missing file among them
 };
 
-PluginDeletion DeletePluginDll(CUnInstallDlg* dlg, const wchar_t* path)
+PluginDeletion DeletePluginDll(CUnInstallDlg* dlg, const CHeldChain& held, const wchar_t* folder,
+                               const wchar_t* path)
 {
-    if (DeleteInstalledFile(dlg, path))
+    if (DeleteEntryOfHeldFolder(dlg, held.Folder(), folder, g_pluginDllFile))
         return PluginDeleted;
     // The deletion queues exactly the files it was refused; a missing one is not queued.
     if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES && IsQueuedForDeletion(dlg, path))
         return PluginLocked;
     return PluginNotDeleted;
+}
+
+// Holds folder with the folders above it that a user could have planted;
+// FALSE, logged, when the pass must not run there.
+BOOL HoldComponentFolder(CUnInstallDlg* dlg, CHeldChain* held, const wchar_t* folder)
+{
+    // What the door holds could keep these files' folder from going later.
+    ReleaseDoorFolders(dlg);
+    ChainResult result = held->HoldDownTo(folder);
+    const wchar_t* why = WhyNotHeld(result);
+    if (why)
+        LogRemoval(ActionKept, KindFolder, folder, why);
+    return result == ChainHeld;
 }
 
 BOOL BuildToolCommand(wchar_t* command, const wchar_t* tool, const wchar_t* dll)
@@ -60,16 +74,21 @@ void RemoveComponentFiles(CUnInstallDlg* dlg, const wchar_t* folder)
 {
     if (!dlg || !folder || !*folder)
         return;
+    // Held through the whole pass, and every name deleted through the held
+    // folder: a folder swapped for a link between two names changes nothing.
+    CHeldChain held;
+    if (!HoldComponentFolder(dlg, &held, folder))
+        return;
     BOOL downloadCache = IsDownloadCache(folder);
     wchar_t plugin[kPluginPathChars];
     if (JoinPath(plugin, kPluginPathChars, folder, g_pluginDllFile)) {
         if (downloadCache)
             UnregisterComServer(plugin);
-        switch (DeletePluginDll(dlg, plugin)) {
+        switch (DeletePluginDll(dlg, held, folder, plugin)) {
         case PluginDeleted:
             if (downloadCache)
                 dlg->pluginDllRemoved = TRUE;
-            DeleteComponent(dlg, folder, g_pluginInfFile);
+            DeleteComponent(dlg, held, folder, g_pluginInfFile);
             break;
         case PluginLocked:
             // The browser that holds it keeps a working plug-in until it lets go.
@@ -78,7 +97,7 @@ void RemoveComponentFiles(CUnInstallDlg* dlg, const wchar_t* folder)
             dlg->pluginDllRemoved = FALSE;
             break;
         case PluginNotDeleted:
-            DeleteComponent(dlg, folder, g_pluginInfFile);
+            DeleteComponent(dlg, held, folder, g_pluginInfFile);
             break;
         }
     }
@@ -86,12 +105,12 @@ void RemoveComponentFiles(CUnInstallDlg* dlg, const wchar_t* folder)
     wchar_t boot[kComponentPathChars];
     if (JoinPath(boot, kComponentPathChars, folder, g_bootDllFile)) {
         UnregisterComServer(boot);
-        DeleteInstalledFile(dlg, boot);
+        DeleteComponent(dlg, held, folder, g_bootDllFile);
     }
     for (int i = 0; i < g_pluginCompanionFileCount; ++i)
-        DeleteComponent(dlg, folder, g_pluginCompanionFiles[i]);
+        DeleteComponent(dlg, held, folder, g_pluginCompanionFiles[i]);
     for (int i = 0; i < g_commonComponentFileCount; ++i)
-        DeleteComponent(dlg, folder, g_commonComponentFiles[i]);
+        DeleteComponent(dlg, held, folder, g_commonComponentFiles[i]);
 }
 
 void RegisterComServer(const wchar_t* path)

@@ -1,7 +1,9 @@
 #include "filesystem/DeferredDeletion.h"
 #include "filesystem/FileDeletion.h"
 #include "filesystem/PendingFileOperations.h"
+#include "filesystem/RemoveArray.h"
 #include "filesystem/PathGuards.h"
+#include "filesystem/RestartPaths.h"
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
 #include "util/HeapBlock.h"
@@ -60,9 +62,12 @@ BOOL CountsAsScheduled(NtDecision decision)
 // pending list. *bySystem goes on once set: from the first path that cannot
 // be added to the list, every later one goes through MoveFileExW, after the
 // list's own write, so that the order of the deletions stays the queue's.
+// *target is what is scheduled: path itself, or where the entry was moved to
+// (filesystem/RestartPaths.h), copied into moved.
 NtDecision DecideForNt(CUnInstallDlg* dlg, const wchar_t* path, const wchar_t* ownFolder,
-                       CPendingFileOperations* pending, BOOL* bySystem)
+                       CPendingFileOperations* pending, BOOL* bySystem, wchar_t* moved, const wchar_t** target)
 {
+    *target = path;
     if (!path)
         return NtLeftOut;
     // A path too long for the copy cannot be judged and is not scheduled.
@@ -77,6 +82,10 @@ NtDecision DecideForNt(CUnInstallDlg* dlg, const wchar_t* path, const wchar_t* o
                     || (ownFolder[0] && wcsstr(component, ownFolder));
     if (passOver)
         return IsRemovalLogOpen() && PathFileExistsW(path) ? NtKept : NtLeftOut;
+    path = PathToScheduleAtRestart(dlg, path, moved, MAX_PATH);
+    if (!path)
+        return NtLeftOut;
+    *target = path;
     wchar_t ntPath[kPendingPathChars];
     if (!GetPendingOperationPath(path, ntPath, kPendingPathChars))
         *bySystem = TRUE;
@@ -127,17 +136,31 @@ void ScheduleForNt(CUnInstallDlg* dlg, PendingListWriteCall write)
     int count = dlg->pendingDeletions.GetCount();
     CHeapBlock block;
     BYTE* decisions = count > 0 ? block.Allocate(count) : NULL;
+    // The new places of the entries that moved, by the entry's index (NULL
+    // for one scheduled where it is).
+    CRemoveArray movedTo;
     BOOL scheduled = FALSE;
     for (int i = 0; i < count; ++i) {
         const wchar_t* path = static_cast<const wchar_t*>(dlg->pendingDeletions.GetAt(i));
         if (!decisions)
             bySystem = TRUE;
-        NtDecision decision = DecideForNt(dlg, path, ownFolder, &pending, &bySystem);
+        wchar_t moved[MAX_PATH];
+        const wchar_t* target = path;
+        NtDecision decision = DecideForNt(dlg, path, ownFolder, &pending, &bySystem, moved, &target);
         scheduled = scheduled || CountsAsScheduled(decision);
-        if (decisions)
-            decisions[i] = static_cast<BYTE>(decision);
-        else
-            ActForNt(path, decision);
+        if (decisions) {
+            wchar_t* copy = target != path ? DuplicateHeapText(target) : NULL;
+            if (movedTo.GetCount() == i && (target == path || copy) && movedTo.Add(copy)) {
+                decisions[i] = static_cast<BYTE>(decision);
+                continue;
+            }
+            // No room to remember the new place: this one is handed over now.
+            FreeHeapText(copy);
+            decisions[i] = static_cast<BYTE>(NtLeftOut);
+            if (decision == NtAdded)
+                decision = NtBySystem;
+        }
+        ActForNt(target, decision);
     }
     if (decisions) {
         // A list that could not be written leaves the system to add its paths.
@@ -146,10 +169,16 @@ void ScheduleForNt(CUnInstallDlg* dlg, PendingListWriteCall write)
             NtDecision decision = static_cast<NtDecision>(decisions[i]);
             if (decision == NtAdded && !written)
                 decision = NtBySystem;
-            ActForNt(static_cast<const wchar_t*>(dlg->pendingDeletions.GetAt(i)), decision);
+            const wchar_t* target = static_cast<const wchar_t*>(movedTo.GetAt(i));
+            ActForNt(target ? target : static_cast<const wchar_t*>(dlg->pendingDeletions.GetAt(i)), decision);
         }
     }
+    for (int i = 0; i < movedTo.GetCount(); ++i)
+        FreeHeapText(movedTo.GetAt(i));
+    movedTo.Clear();
     FreePendingDeletions(dlg);
+    if (EndScheduleAtRestart(dlg))
+        scheduled = TRUE;
     if (scheduled)
         dlg->restartNeeded = TRUE;
 }

@@ -80,8 +80,7 @@ BOOL ReadSystemDescriptor(const wchar_t* path, PSECURITY_DESCRIPTOR* descriptor)
 BOOL ObjectIsProtected(const wchar_t* path, const RunningToken& token, ChangeScope scope)
 {
     PSECURITY_DESCRIPTOR descriptor = NULL;
-    BOOL read = g_descriptorQuery ? g_descriptorQuery(path, &descriptor) : ReadSystemDescriptor(path, &descriptor);
-    if (!read || !descriptor)
+    if (!ReadPathDescriptor(path, &descriptor))
         return FALSE;
     BOOL changeable = DescriptorLetsOthersChange(descriptor, token, scope);
     LocalFree(descriptor);
@@ -167,6 +166,37 @@ BOOL WalkChainFromRoot(const wchar_t* judged, wchar_t* prefix, const RunningToke
 }
 
 } // namespace
+
+BOOL ReadPathDescriptor(const wchar_t* path, PSECURITY_DESCRIPTOR* descriptor)
+{
+    *descriptor = NULL;
+    if (!path || !path[0])
+        return FALSE;
+    BOOL read = g_descriptorQuery ? g_descriptorQuery(path, descriptor) : ReadSystemDescriptor(path, descriptor);
+    if (read && *descriptor)
+        return TRUE;
+    if (*descriptor)
+        LocalFree(*descriptor);
+    *descriptor = NULL;
+    return FALSE;
+}
+
+BOOL OwnerOfPathIsTrusted(const wchar_t* path, BOOL runningUserCounts)
+{
+    PSECURITY_DESCRIPTOR descriptor = NULL;
+    if (!ReadPathDescriptor(path, &descriptor))
+        return FALSE;
+    RunningToken token;
+    ReadRunningToken(&token);
+    if (runningUserCounts)
+        token.split = FALSE;
+    PSID owner = NULL;
+    BOOL defaulted = FALSE;
+    BOOL trusted = IsValidSecurityDescriptor(descriptor) && GetSecurityDescriptorOwner(descriptor, &owner, &defaulted)
+                   && owner && IsTrustedSid(owner, token);
+    LocalFree(descriptor);
+    return trusted;
+}
 
 BOOL ReadRunningToken(RunningToken* token)
 {
@@ -273,13 +303,13 @@ BOOL DescriptorLetsOthersChange(PSECURITY_DESCRIPTOR descriptor, const RunningTo
     return !trustedOwner && !ownerRightsEntry;
 }
 
-BOOL PathLetsOthersChange(const wchar_t* path)
+BOOL PathLetsOthersChange(const wchar_t* path, ChangeScope scope)
 {
     if (!path || !path[0])
         return TRUE;
     RunningToken token;
     ReadRunningToken(&token);
-    return !ObjectIsProtected(path, token, ChangeObject);
+    return !ObjectIsProtected(path, token, scope);
 }
 
 BOOL FolderChainIsProtected(const wchar_t* folder)

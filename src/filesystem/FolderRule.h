@@ -63,8 +63,9 @@ BOOL DescriptorLetsOthersChange(PSECURITY_DESCRIPTOR descriptor, const RunningTo
                                 ChangeScope scope = ChangeObject);
 
 // 1 when the file or folder at path lets anyone but the trusted SIDs change it
-// (ChangeObject), for the running token; also when its descriptor cannot be read.
-BOOL PathLetsOthersChange(const wchar_t* path);
+// in scope (by default ChangeObject), for the running token; also when its
+// descriptor cannot be read.
+BOOL PathLetsOthersChange(const wchar_t* path, ChangeScope scope = ChangeObject);
 
 // Reads the owner and access list of a file or folder by path into a
 // descriptor that the caller frees with LocalFree. FALSE when it cannot be read.
@@ -80,6 +81,15 @@ ObjectDescriptorQuery ReplaceObjectDescriptorQuery(ObjectDescriptorQuery query);
 // ReplaceObjectDescriptorQuery) into a descriptor that the caller frees with
 // LocalFree. FALSE when it cannot be read.
 BOOL ReadHeldObjectDescriptor(HANDLE object, const wchar_t* path, PSECURITY_DESCRIPTOR* descriptor);
+
+// Reads the owner and access list of path through the query in force (the
+// system's, or the one a test supplied). The caller frees *descriptor with LocalFree.
+BOOL ReadPathDescriptor(const wchar_t* path, PSECURITY_DESCRIPTOR* descriptor);
+
+// 1 when path's owner is Administrators, SYSTEM or TrustedInstaller, or the
+// running user when runningUserCounts (whatever the token); 0 also when the
+// owner cannot be read.
+BOOL OwnerOfPathIsTrusted(const wchar_t* path, BOOL runningUserCounts);
 
 // 1 when the folder (ChangeObject) and every folder above it up to the root
 // of its volume (ChangeWhatIsBelow) are protected, for the running token. Only full paths of the

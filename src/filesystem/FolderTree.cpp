@@ -1,7 +1,9 @@
 #include "filesystem/FolderTree.h"
 #include "filesystem/ComRegistration.h"
 #include "filesystem/FileDeletion.h"
+#include "filesystem/HeldChain.h"
 #include "filesystem/HeldFolder.h"
+#include "filesystem/KeptFolders.h"
 #include "filesystem/ListedSpelling.h"
 #include "filesystem/PathGuards.h"
 #include "util/BoundedText.h"
@@ -35,7 +37,18 @@ BOOL PassesGuard(const wchar_t* folder, TreePass pass)
 }
 
 BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedForm, const wchar_t* upperForm,
-              TreeMode mode, TreePass pass, BOOL topLevel);
+              TreeMode mode, TreePass pass, CHeldChain* above);
+
+// Holds the folders above a walk's top folder (filesystem/HeldChain.h).
+// FALSE, with the reason logged by the deletion pass, when the walk must not run.
+BOOL HoldFoldersAbove(CHeldChain* above, const wchar_t* folder, TreePass pass)
+{
+    ChainResult held = above->HoldFolderOf(folder);
+    const wchar_t* why = WhyNotHeld(held);
+    if (why && pass == PassDelete)
+        LogRemoval(ActionKept, KindFolder, folder, why);
+    return held == ChainHeld;
+}
 
 // Lists one held level and acts on each entry. folder is spelt as listed;
 // upperFolder is the upper-case copy of the folder as the walk was given it,
@@ -84,20 +97,20 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* upperFo
             switch (kind) {
             case TreeEntryFolder:
                 if (mode == KeepBrandFolders && EndsWithBrandFolder(upperChild))
-                    result = WalkTree(dlg, child, upperChild, upperChild, KeepBrandFolders, pass, FALSE);
+                    result = WalkTree(dlg, child, upperChild, upperChild, KeepBrandFolders, pass, NULL);
                 else if (!connect)
-                    result = WalkTree(dlg, child, upperChild, upperChild, RemoveWhole, pass, FALSE);
+                    result = WalkTree(dlg, child, upperChild, upperChild, RemoveWhole, pass, NULL);
                 break;
             case TreeEntryLink:
                 // The link itself may go; what it points to is never entered.
                 if (pass == PassDelete && !connect)
-                    result = DeleteInstalledFileQueuedAs(dlg, child, upperChild);
+                    result = DeleteWalkedEntry(dlg, child, upperChild);
                 break;
             case TreeEntryFile:
                 if (pass == PassUnregister)
                     result = UnregisterInstalledFile(dlg, child);
                 else if (!connect)
-                    result = DeleteInstalledFileQueuedAs(dlg, child, upperChild);
+                    result = DeleteWalkedEntry(dlg, child, upperChild);
                 break;
             case TreeEntrySkip:
                 break;
@@ -121,9 +134,10 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* upperFo
 // folder is spelt as listed (see WalkFrom); queuedForm is the spelling in
 // which it is queued for restart, upperForm the upper-case copy of the folder
 // as the walk was given it: below the top level both are the upper-case copy,
-// as the tests read it.
+// as the tests read it. above is the top level's chain for the folders above
+// it, NULL below the top level.
 BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedForm, const wchar_t* upperForm,
-              TreeMode mode, TreePass pass, BOOL topLevel)
+              TreeMode mode, TreePass pass, CHeldChain* above)
 {
     if (!folder)
         return FALSE;
@@ -133,11 +147,10 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
         return FALSE;
     }
     // A walk that starts below a link could be led anywhere: it does nothing.
-    if (topLevel && ParentCrossesLink(folder)) {
-        if (pass == PassDelete)
-            LogRemoval(ActionKept, KindFolder, folder, L"below a link");
+    // The folders above the walk's own stay held until it ends, so that none
+    // of them can be swapped for a link meanwhile.
+    if (above && !HoldFoldersAbove(above, folder, pass))
         return FALSE;
-    }
 
     // The level is held first and tested afterwards, so that what was tested
     // is what is listed. It counts as a link when the handle says so or the
@@ -153,9 +166,16 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
         level.Close();
         // A folder that is itself a link may go as a link.
         if (pass == PassDelete && mode == RemoveWhole)
-            return DeleteInstalledFileQueuedAs(dlg, folder, queuedForm);
+            return DeleteWalkedEntry(dlg, folder, queuedForm);
         if (pass == PassDelete)
             LogRemoval(ActionKept, KindFolder, folder, L"link");
+        return FALSE;
+    }
+
+    // The system's and the profiles' own folders are never emptied or removed.
+    if (held && IsKeptSystemFolder(level.Handle(), folder)) {
+        if (pass == PassDelete)
+            LogRemoval(ActionKept, KindFolder, folder, kKeptSystemFolderRule);
         return FALSE;
     }
 
@@ -171,7 +191,7 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
         return result;
     }
 
-    result = DeleteInstalledFileQueuedAs(dlg, folder, queuedForm);
+    result = DeleteWalkedEntry(dlg, folder, queuedForm);
     DWORD attributes = GetFileAttributesW(folder);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
         && RemoveDirectoryW(folder))
@@ -207,35 +227,43 @@ void MoveCurrentDirectoryOutOfTrees()
 // folder's own path is spelt as listed before the walk makes any call on it
 // (the same folder: the spellings differ in case only), and is still queued
 // as given and upper-cased from the given spelling.
-BOOL WalkFrom(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass)
+// above holds the folders above the walk's folder for it (both passes of one
+// removal share it).
+BOOL WalkFrom(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode, TreePass pass, CHeldChain* above)
 {
     if (!folder)
         return FALSE;
+    // What the door holds could keep a folder of this tree from going.
+    ReleaseDoorFolders(dlg);
     wchar_t listed[kGuardChars];
     wchar_t upperForm[kGuardChars];
     // A path too long for the buffers fails the guards as given.
     if (!SpellAsListed(folder, listed, kGuardChars))
-        return WalkTree(dlg, folder, folder, folder, mode, pass, TRUE);
+        return WalkTree(dlg, folder, folder, folder, mode, pass, above);
     BoundedCopy(upperForm, kGuardChars, folder);
     UppercaseAscii(upperForm);
-    return WalkTree(dlg, listed, folder, upperForm, mode, pass, TRUE);
+    return WalkTree(dlg, listed, folder, upperForm, mode, pass, above);
 }
 
 } // namespace
 
 BOOL DeleteFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode)
 {
-    return WalkFrom(dlg, folder, mode, PassDelete);
+    CHeldChain above;
+    return WalkFrom(dlg, folder, mode, PassDelete, &above);
 }
 
 void UnregisterFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode)
 {
-    WalkFrom(dlg, folder, mode, PassUnregister);
+    CHeldChain above;
+    WalkFrom(dlg, folder, mode, PassUnregister, &above);
 }
 
 void RemoveFolderTree(CUnInstallDlg* dlg, const wchar_t* folder, TreeMode mode)
 {
-    UnregisterFolderTree(dlg, folder, mode);
+    // The folders above stay held from the first pass to the end of the second.
+    CHeldChain above;
+    WalkFrom(dlg, folder, mode, PassUnregister, &above);
     MoveCurrentDirectoryOutOfTrees();
-    DeleteFolderTree(dlg, folder, mode);
+    WalkFrom(dlg, folder, mode, PassDelete, &above);
 }

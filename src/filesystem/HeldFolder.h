@@ -18,6 +18,7 @@ public:
     // FALSE when the folder cannot be opened; IsMissing then tells whether it is gone.
     BOOL Open(const wchar_t* folder);
     BOOL IsOpen() const { return handle.IsValid(); }
+    HANDLE Handle() const { return handle.Get(); }
     BOOL IsMissing() const;
     // What the handle says is held: a link (see CountsAsLink), a plain folder,
     // or no folder at all. Systems without the handle query fall back to the

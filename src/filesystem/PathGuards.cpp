@@ -1,4 +1,6 @@
 #include "filesystem/PathGuards.h"
+#include "filesystem/FolderRule.h"
+#include "filesystem/KeptFolders.h"
 #include "suitedata/SuiteData.h"
 #include "util/BoundedText.h"
 #include "util/FileHandleInfo.h"
@@ -63,22 +65,31 @@ BOOL HasDotComponent(const wchar_t* path)
     return FALSE;
 }
 
+BOOL ResolvedFormContains(const wchar_t* written, const wchar_t* resolved, const wchar_t* upperWord)
+{
+    if (!written || !written[0] || !resolved || !resolved[0] || !upperWord)
+        return FALSE;
+    if (HasDotComponent(resolved))
+        return FALSE;
+    wchar_t upper[MAX_PATH];
+    if (!BoundedCopy(upper, MAX_PATH, written))
+        return FALSE;
+    UppercaseAscii(upper);
+    if (!wcsstr(upper, upperWord))
+        return FALSE;
+    if (!BoundedCopy(upper, MAX_PATH, resolved))
+        return FALSE;
+    UppercaseAscii(upper);
+    return wcsstr(upper, upperWord) != NULL;
+}
+
 BOOL ResolvedPathContains(const wchar_t* path, const wchar_t* upperWord)
 {
     if (!path || !path[0] || !upperWord)
         return FALSE;
-    wchar_t written[MAX_PATH];
-    if (!BoundedCopy(written, MAX_PATH, path))
-        return FALSE;
-    UppercaseAscii(written);
-    if (!wcsstr(written, upperWord))
-        return FALSE;
     wchar_t resolved[MAX_PATH];
     DWORD length = GetFullPathNameW(path, MAX_PATH, resolved, NULL);
-    if (length == 0 || length >= MAX_PATH || HasDotComponent(resolved))
-        return FALSE;
-    UppercaseAscii(resolved);
-    return wcsstr(resolved, upperWord) != NULL;
+    return ResolvedFormContains(path, length > 0 && length < MAX_PATH ? resolved : NULL, upperWord);
 }
 
 BOOL CountsAsLink(DWORD attributes, BOOL tagKnown, DWORD tag)
@@ -114,7 +125,54 @@ BOOL IsLinkQuery(const wchar_t* folder, void*)
 
 const wchar_t* const kPlantableWords[] = {L"ZENQO", L"CONFLICT"};
 
+BOOL NameHoldsPlantableWord(const wchar_t* name, int chars)
+{
+    for (int w = 0; w < ArraySize(kPlantableWords); ++w) {
+        if (NameHoldsWord(name, chars, kPlantableWords[w]))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// Asks query about resolvedPath[0..end), the text being a copy it may cut.
+BOOL AskAboutPrefix(wchar_t* prefix, int end, FolderQuery query, void* context)
+{
+    wchar_t saved = prefix[end];
+    prefix[end] = L'\0';
+    BOOL answer = query(prefix, context);
+    prefix[end] = saved;
+    return answer;
+}
+
 } // namespace
+
+BOOL NameHoldsWord(const wchar_t* name, int chars, const wchar_t* upperWord)
+{
+    wchar_t upper[MAX_PATH];
+    if (!name || !upperWord || chars <= 0 || chars >= MAX_PATH)
+        return FALSE;
+    CopyMemory(upper, name, chars * sizeof(wchar_t));
+    upper[chars] = L'\0';
+    UppercaseAscii(upper);
+    return wcsstr(upper, upperWord) != NULL;
+}
+
+int PathRootLength(const wchar_t* path)
+{
+    if (!path)
+        return 0;
+    BOOL letter = (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+    if (letter && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/'))
+        return 3;
+    if (path[0] != L'\\' || path[1] != L'\\' || !path[2] || path[2] == L'\\' || path[2] == L'?'
+        || path[2] == L'.')
+        return 0;
+    const wchar_t* share = wcschr(path + 2, L'\\');
+    if (!share || !share[1] || share[1] == L'\\')
+        return 0;
+    const wchar_t* end = wcschr(share + 1, L'\\');
+    return end ? static_cast<int>(end - path) + 1 : 0;
+}
 
 BOOL ReadAttributeTag(HANDLE handle, DWORD* attributes, DWORD* tag)
 {
@@ -162,41 +220,69 @@ TreeEntryKind ClassifyTreeEntry(const WIN32_FIND_DATAW& entry)
     return TreeEntryFile;
 }
 
-BOOL AnyPlantableParentIsLink(const wchar_t* resolvedPath, LinkQuery query, void* context)
+int FirstPlantableFolder(const wchar_t* resolvedPath, FolderQuery replaceable, void* context)
 {
-    if (!resolvedPath || !query)
+    if (!resolvedPath)
+        return 0;
+    wchar_t prefix[MAX_PATH];
+    if (!BoundedCopy(prefix, MAX_PATH, resolvedPath))
+        return 0;
+    int root = PathRootLength(prefix);
+    if (root == 0)
+        return 0;
+    int length = BoundedLength(prefix, MAX_PATH);
+    // Component by component below the root; each ends at a separator or at the end.
+    for (int start = root, i = root; i <= length; ++i) {
+        if (i < length && prefix[i] != L'\\' && prefix[i] != L'/')
+            continue;
+        if (i > start) {
+            if (NameHoldsPlantableWord(prefix + start, i - start))
+                return i;
+            if (replaceable && AskAboutPrefix(prefix, i, replaceable, context))
+                return i;
+        }
+        start = i + 1;
+    }
+    return 0;
+}
+
+BOOL AnyPlantableParentIsLink(const wchar_t* resolvedPath, FolderQuery isLink, FolderQuery replaceable,
+                              void* context)
+{
+    if (!resolvedPath || !isLink)
         return FALSE;
     wchar_t prefix[MAX_PATH];
     if (!BoundedCopy(prefix, MAX_PATH, resolvedPath))
         return TRUE;
-    wchar_t upper[MAX_PATH];
-    BoundedCopy(upper, MAX_PATH, resolvedPath);
-    UppercaseAscii(upper);
+    int first = FirstPlantableFolder(prefix, replaceable, context);
+    if (first == 0)
+        return FALSE;
     int length = BoundedLength(prefix, MAX_PATH);
-    BOOL planted = FALSE;
-    int start = 0;
-    // Component by component; each ends at a separator or at the end, and the
-    // last one (the path itself) is not asked.
-    for (int i = 0; i < length; ++i) {
-        if (upper[i] != L'\\' && upper[i] != L'/')
+    while (length > first && (prefix[length - 1] == L'\\' || prefix[length - 1] == L'/'))
+        --length;
+    // The first plantable folder and each folder below it that ends at a
+    // separator; the last component (the path itself) is not asked.
+    for (int end = first; end < length; ++end) {
+        if (end != first && prefix[end] != L'\\' && prefix[end] != L'/')
             continue;
-        if (i > start) {
-            wchar_t saved = upper[i];
-            upper[i] = L'\0';
-            for (int w = 0; !planted && w < ArraySize(kPlantableWords); ++w)
-                planted = wcsstr(upper + start, kPlantableWords[w]) != NULL;
-            upper[i] = saved;
-            if (planted) {
-                prefix[i] = L'\0';
-                BOOL link = query(prefix, context);
-                prefix[i] = resolvedPath[i];
-                if (link)
-                    return TRUE;
-            }
-        }
-        start = i + 1;
+        if (AskAboutPrefix(prefix, end, isLink, context))
+            return TRUE;
     }
     return FALSE;
+}
+
+BOOL OthersMayReplaceBelow(const wchar_t* folder, void* token)
+{
+    if (IsMachineFolderPath(folder))
+        return FALSE;
+    if (!token)
+        return PathLetsOthersChange(folder, ChangeWhatIsBelow);
+    PSECURITY_DESCRIPTOR descriptor = NULL;
+    if (!ReadPathDescriptor(folder, &descriptor))
+        return TRUE;
+    BOOL others = DescriptorLetsOthersChange(descriptor, *static_cast<const RunningToken*>(token), ChangeWhatIsBelow);
+    LocalFree(descriptor);
+    return others;
 }
 
 BOOL ParentCrossesLink(const wchar_t* path)
@@ -208,5 +294,7 @@ BOOL ParentCrossesLink(const wchar_t* path)
     DWORD length = GetFullPathNameW(path, MAX_PATH, resolved, NULL);
     if (length == 0 || length >= MAX_PATH)
         return TRUE;
-    return AnyPlantableParentIsLink(resolved, IsLinkQuery, NULL);
+    RunningToken token;
+    ReadRunningToken(&token);
+    return AnyPlantableParentIsLink(resolved, IsLinkQuery, OthersMayReplaceBelow, &token);
 }

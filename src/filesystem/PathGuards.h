@@ -19,6 +19,12 @@ BOOL MatchesSelfRegisteringComponent(const wchar_t* path);
 // or that still holds a "." or ".." component once resolved, never passes.
 BOOL ResolvedPathContains(const wchar_t* path, const wchar_t* upperWord);
 
+// The decision of ResolvedPathContains on the path as written and as the
+// system resolved it (NULL: it could not): both must contain upperWord, and
+// the resolved form must hold no "." or ".." component (Windows passes the
+// "\\?\" forms on without resolving them).
+BOOL ResolvedFormContains(const wchar_t* written, const wchar_t* resolved, const wchar_t* upperWord);
+
 // 1 when a path holds a "." or ".." component (either separator), as the
 // "\\?\" forms do, which the system passes on without resolving them.
 BOOL HasDotComponent(const wchar_t* path);
@@ -51,15 +57,39 @@ enum TreeEntryKind {
 // The listing's dwReserved0 holds the reparse tag of a reparse point.
 TreeEntryKind ClassifyTreeEntry(const WIN32_FIND_DATAW& entry);
 
-// Tells whether one folder is a link (for AnyPlantableParentIsLink).
-typedef BOOL (*LinkQuery)(const wchar_t* folder, void* context);
+// 1 when the name of chars characters (a path component, not terminated)
+// holds upperWord after ASCII upper-casing.
+BOOL NameHoldsWord(const wchar_t* name, int chars, const wchar_t* upperWord);
 
-// 1 when query says that a parent of resolvedPath is a link. Only the parents
-// from the first component whose name holds "ZENQO" or "CONFLICT" (any case)
-// downwards are asked, the part of the path a user could have planted; the
-// path itself is not asked, nor anything above that component (a relocated
-// Program Files or a mounted volume above the suite is no reason to stay).
-BOOL AnyPlantableParentIsLink(const wchar_t* resolvedPath, LinkQuery query, void* context);
+// The length of the root of a full path: 3 for "X:\", that of
+// "\\server\share\" for a share; 0 for every other form (a share named
+// without its closing separator included).
+int PathRootLength(const wchar_t* path);
+
+// Answers a question about one folder (for the functions below).
+typedef BOOL (*FolderQuery)(const wchar_t* folder, void* context);
+
+// The length of the first folder of a full path that another user could have
+// made or could replace: the first below the root of its volume ("X:\" or
+// "\\server\share\", never made by a user) whose name holds "ZENQO" or
+// "CONFLICT" (any case), or that replaceable says others may replace, whichever
+// comes first. The path itself is judged too. 0 when there is none, or when the
+// path names no root.
+int FirstPlantableFolder(const wchar_t* resolvedPath, FolderQuery replaceable, void* context);
+
+// 1 when isLink says that a parent of resolvedPath is a link. Only the parents
+// from the first plantable folder (FirstPlantableFolder) downwards are asked,
+// the part of the path a user could have planted; the path itself is not
+// asked, nor anything above that folder (a relocated Program Files or a
+// mounted volume above the suite is no reason to stay).
+BOOL AnyPlantableParentIsLink(const wchar_t* resolvedPath, FolderQuery isLink, FolderQuery replaceable,
+                              void* context);
+
+// Whether another user could rename or replace what lies below folder, by the
+// folder rule (PathLetsOthersChange for what is below), as a FolderQuery; never
+// for one of the machine's own folders (filesystem/KeptFolders.h). token is
+// the RunningToken to judge for (read once for a whole path), or NULL.
+BOOL OthersMayReplaceBelow(const wchar_t* folder, void* token);
 
 // AnyPlantableParentIsLink on the resolved form of path with PathIsLink; 1
 // also when the path is too long to be tested. A walk that started there

@@ -1,6 +1,7 @@
 #include "filesystem/Shortcuts.h"
 #include "filesystem/FileDeletion.h"
 #include "filesystem/FolderTree.h"
+#include "filesystem/HeldChain.h"
 #include "filesystem/Locations.h"
 #include "filesystem/PathGuards.h"
 #include "shell/Platform.h"
@@ -37,6 +38,7 @@ const ShortcutRoot kRoots[] = {
     {CSIDL_COMMON_PROGRAMS, TRUE},
     {CSIDL_PROGRAMS, TRUE},
 };
+const int kRootCount = sizeof(kRoots) / sizeof(kRoots[0]);
 
 // The files that count as shortcuts; every other kind stays, whatever its name.
 const wchar_t* const kShortcutExtensions[] = {L".lnk", L".url", L".pif"};
@@ -185,42 +187,91 @@ BOOL IsShortcutEntry(const WIN32_FIND_DATAW& entry)
     return FALSE;
 }
 
-void RemoveShortcutsInFolder(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* name,
-                             const wchar_t* folderName, ShortcutMatch match)
+namespace {
+
+// Walks one root that is resolved and held.
+void WalkHeldRoot(CUnInstallDlg* dlg, const wchar_t* root, const wchar_t* name, const wchar_t* folderName,
+                  ShortcutMatch match)
 {
-    if (!dlg || !folder || !folder[0] || !name || !name[0] || PathIsLink(folder))
-        return;
     ShortcutWalk walk;
     walk.dlg = dlg;
     walk.name = name;
     walk.folderName = folderName && folderName[0] ? folderName : NULL;
     walk.match = match;
-    walk.rootLength = BoundedLength(folder, MAX_PATH);
+    walk.rootLength = BoundedLength(root, MAX_PATH);
     walk.keepAgentShortcuts = EqualsIgnoreCaseInvariant(name, kRemoteAccessRule);
     LoadText(IDS_REMOTE_ACCESS_AGENT, walk.agentShortcut, kShortcutNameChars);
     // Without the string nothing could be told apart: every such shortcut stays.
     if (walk.keepAgentShortcuts && !walk.agentShortcut[0])
         return;
-    WalkFolder(walk, folder, WalkedRoot);
+    WalkFolder(walk, root, WalkedRoot);
+}
+
+// The four folders searched, each resolved to where it leads (a desktop or
+// menu relocated by a link is walked there: a link at or above it is no
+// reason to stay; links below it are never entered) and held, once for all
+// the rules of one pass.
+class CShortcutRoots {
+public:
+    CShortcutRoots()
+    {
+        for (int i = 0; i < kRootCount; ++i) {
+            wchar_t shellFolder[kPathChars];
+            held[i] = GetShellFolder(kRoots[i].csidl, shellFolder)
+                      && ResolveFolderLinks(shellFolder, paths[i], kPathChars)
+                      && chains[i].HoldDownTo(paths[i]) == ChainHeld;
+        }
+    }
+    // The rule's shortcuts in every root, then each menu's "ZENQO" folder emptied.
+    void Remove(CUnInstallDlg* dlg, const wchar_t* name, const wchar_t* folderName, ShortcutMatch match) const
+    {
+        for (int i = 0; i < kRootCount; ++i) {
+            if (!held[i])
+                continue;
+            if (name && name[0])
+                WalkHeldRoot(dlg, paths[i], name, folderName, match);
+            wchar_t brandFolder[kPathChars];
+            if (kRoots[i].menu && JoinLocation(brandFolder, kPathChars, paths[i], L"ZENQO")
+                && GetFileAttributesW(brandFolder) != INVALID_FILE_ATTRIBUTES)
+                RemoveFolderTree(dlg, brandFolder, KeepBrandFolders);
+        }
+    }
+
+private:
+    CHeldChain chains[kRootCount];
+    wchar_t paths[kRootCount][kPathChars];
+    BOOL held[kRootCount];
+};
+
+} // namespace
+
+void RemoveShortcutsInFolder(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* name,
+                             const wchar_t* folderName, ShortcutMatch match)
+{
+    if (!dlg || !folder || !folder[0] || !name || !name[0])
+        return;
+    wchar_t root[kPathChars];
+    CHeldChain held;
+    if (!ResolveFolderLinks(folder, root, kPathChars) || held.HoldDownTo(root) != ChainHeld)
+        return;
+    WalkHeldRoot(dlg, root, name, folderName, match);
 }
 
 void RemoveShortcuts(const wchar_t* name, CUnInstallDlg* dlg, const wchar_t* folderName, ShortcutMatch match)
 {
-    for (int i = 0; i < ArraySize(kRoots); ++i) {
-        wchar_t root[kPathChars];
-        if (!GetShellFolder(kRoots[i].csidl, root))
-            continue;
-        RemoveShortcutsInFolder(dlg, root, name, folderName, match);
-        wchar_t brandFolder[kPathChars];
-        if (kRoots[i].menu && JoinLocation(brandFolder, kPathChars, root, L"ZENQO"))
-            RemoveFolderTree(dlg, brandFolder, KeepBrandFolders);
-    }
+    if (!dlg)
+        return;
+    CShortcutRoots roots;
+    roots.Remove(dlg, name, folderName, match);
 }
 
 void RemoveSuiteShortcuts(CUnInstallDlg* dlg)
 {
+    if (!dlg)
+        return;
+    CShortcutRoots roots;
     for (int i = 0; i < g_suiteShortcutRuleCount; ++i)
-        RemoveShortcuts(g_suiteShortcutRules[i].name, dlg, g_suiteShortcutRules[i].folder);
+        roots.Remove(dlg, g_suiteShortcutRules[i].name, g_suiteShortcutRules[i].folder, MatchNameFragment);
 }
 
 void RemoveSmtShortcuts(CUnInstallDlg* dlg)

@@ -96,6 +96,7 @@ const char* ActionName(RemovalAction action)
     case ActionRan: return "ran";
     case ActionRefused: return "refused";
     case ActionBusy: return "busy";
+    case ActionMoved: return "moved";
     }
     return "?";
 }

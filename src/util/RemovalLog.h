@@ -31,6 +31,7 @@ enum RemovalAction {
     ActionRan,             // a program was started or a component's unregistration called
     ActionRefused,         // not run: it failed the trust check; detail says why
     ActionBusy,            // the removal did not start: this sign of a busy program; detail names its owner
+    ActionMoved,           // moved into the program's own folder to wait for the restart; detail is where
 };
 
 // What a line concerns.

@@ -65,6 +65,7 @@ CUnInstallDlg::~CUnInstallDlg()
     hAgentPanelProcess = NULL;
     hAgentAppProcess = NULL;
     // A run that ended before its last stage leaves no empty private folder.
+    heldChain.Release();
     ReleasePrivateFolders(NULL, NULL);
     if (g_pUnInstallDlg == this)
         g_pUnInstallDlg = NULL;

@@ -4,6 +4,7 @@
 // it through g_pUnInstallDlg.
 #include <windows.h>
 #include "filesystem/DeletionLookups.h"
+#include "filesystem/HeldChain.h"
 #include "filesystem/InstallLocation.h"
 #include "filesystem/RemoveArray.h"
 #include "registry/InformationHolds.h"
@@ -139,6 +140,9 @@ public:
     // paths in pendingDeletions, and the names of the program's own file.
     CPendingDeletionIndex pendingDeletionIndex;
     COwnProgramNames ownProgramNames;
+    // The folders the deletion door holds from one deletion to the next
+    // (filesystem/FileDeletion.h).
+    CHeldChain heldChain;
 
     // The per-SID product search's reading of the installation data's
     // component keys (registry/SidComponentIndex.h), reset at each stage.

@@ -197,4 +197,123 @@ TEST(RegisterComServer, FileThatDoesNotLoadStartsNothing)
     EXPECT_TRUE(DeleteFileW(notADll.c_str()));
 }
 
+// ---- the folder swapped for a link while the pass runs ------------------------------
+//
+// The pass tests its folder once and then deletes some fifty names in it. A
+// user who may change the folder swaps it for a link to another program's
+// folder, back and forth, while the pass runs: a host program does it here
+// (Windows code cannot make links under Wine), as fast as it can, while the
+// test asks. Another program's files of the same names survive every try.
+
+const char kSwapper[] =
+    "import os, sys, time\n"
+    "folder, victim, control, limit = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])\n"
+    "aside = folder + '.aside'\n"
+    "go, idle, stop = [os.path.join(control, n) for n in ('go', 'idle', 'stop')]\n"
+    "deadline = time.time() + limit\n"
+    "swaps = 0\n"
+    "while time.time() < deadline and not os.path.exists(stop):\n"
+    "    if os.path.exists(go):\n"
+    "        if os.path.exists(idle):\n"
+    "            os.unlink(idle)\n"
+    "        os.rename(folder, aside)\n"
+    "        time.sleep(0.0003)\n"
+    "        os.symlink(victim, folder)\n"
+    "        time.sleep(0.0003)\n"
+    "        os.unlink(folder)\n"
+    "        os.rename(aside, folder)\n"
+    "        swaps += 1\n"
+    "        time.sleep(0.0003)\n"
+    "    elif not os.path.exists(idle):\n"
+    "        open(idle, 'w').close()\n"
+    "    else:\n"
+    "        time.sleep(0.0005)\n"
+    "open(os.path.join(control, 'swaps'), 'w').write(str(swaps))\n";
+
+// The host program that swaps the folder while "go" exists. It takes "idle"
+// away when it starts swapping and lays it again once the folder is back in
+// place and "go" is gone.
+class FolderSwapper {
+public:
+    FolderSwapper(const ScratchFolder& scratch, const std::wstring& folder, const std::wstring& victim)
+        : control(scratch / L"control"), started(false)
+    {
+        MakeFolders(control);
+        std::wstring script = scratch / L"swapper.py";
+        WriteTextFile(script, kSwapper);
+        started = StartHostProgram(L"/usr/bin/python3", {HostPath(script), HostPath(folder), HostPath(victim),
+                                                         HostPath(control), "90"})
+                  && WaitUntil([this]() { return FileExists(control + L"\\idle"); }, 20000);
+    }
+    ~FolderSwapper() { Stop(); }
+    bool IsStarted() const { return started; }
+    // Starts swapping and waits until the swapper has begun.
+    bool Go()
+    {
+        WriteTextFile(control + L"\\go", "");
+        return WaitUntil([this]() { return !FileExists(control + L"\\idle"); }, 10000);
+    }
+    // Stops swapping and waits until the folder is back.
+    bool Pause()
+    {
+        DeleteFileW((control + L"\\go").c_str());
+        return WaitUntil([this]() { return FileExists(control + L"\\idle"); }, 10000);
+    }
+    // Ends the host program; how many times it swapped the folder.
+    int Stop()
+    {
+        WriteTextFile(control + L"\\stop", "");
+        WaitUntil([this]() { return FileExists(control + L"\\swaps"); }, 10000);
+        return atoi(ReadTextFile(control + L"\\swaps").c_str());
+    }
+
+private:
+    std::wstring control;
+    bool started;
+};
+
+TEST(RemoveComponentFiles, AFolderSwappedForALinkDuringThePassLeadsNowhere)
+{
+    PrefixStateGuard state;
+    ScratchFolder scratch(L"swaprace");
+    std::wstring folder = scratch / L"Zenqo\\Plugins";
+    std::wstring victim = scratch / L"Other Program";
+    // Names of the common list that nothing loads.
+    std::vector<std::wstring> names;
+    for (int i = 0; i < g_commonComponentFileCount && names.size() < 12; ++i) {
+        std::wstring name = ToUpperAscii(g_commonComponentFiles[i]);
+        if (name.find(L".DLL") == std::wstring::npos && name.find(L".EXE") == std::wstring::npos)
+            names.push_back(g_commonComponentFiles[i]);
+    }
+    ASSERT_FALSE(names.empty());
+    MakeTree(victim, names);
+    MakeFolders(folder);
+    FolderSwapper swapper(scratch, folder, victim);
+    ASSERT_TRUE(swapper.IsStarted()) << "the host's python3 did not start";
+
+    const int kTries = 300;
+    int triesThatLost = 0;
+    std::string firstLoss;  // what the pass logged in the first try that lost a file
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        MakeTree(folder, names);
+        CUnInstallDlg dlg;
+        ASSERT_TRUE(swapper.Go());
+        std::string log = LoggedDuring([&]() { RemoveComponentFiles(&dlg, folder.c_str()); });
+        ASSERT_TRUE(swapper.Pause());
+        bool lost = false;
+        for (const std::wstring& name : names) {
+            if (!FileExists(victim + L"\\" + name)) {
+                lost = true;
+                WriteTextFile(victim + L"\\" + name, "content\r\n");
+            }
+        }
+        if (lost && firstLoss.empty())
+            firstLoss = log;
+        triesThatLost += lost;
+    }
+    EXPECT_EQ(0, triesThatLost) << "another program's files deleted in " << triesThatLost << " of " << kTries
+                                << " tries; the first such pass logged:\n" << firstLoss;
+    EXPECT_GT(swapper.Stop(), kTries) << "the folder was hardly swapped";
+}
+
 } // namespace

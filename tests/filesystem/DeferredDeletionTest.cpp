@@ -65,6 +65,8 @@ const NtCase kNtCases[] = {
 class NtTable : public ::testing::TestWithParam<NtCase> {
 protected:
     PrefixStateGuard state;
+    // Folders only the administrators may change: every entry is scheduled by its path.
+    SuppliedDescriptors administratorsOnly;
 };
 
 TEST_P(NtTable, SchedulesWhatStillExistsAndIsNotProtected)
@@ -139,8 +141,8 @@ TEST(NtDeferredDeletion, ProgramFolderIsNotScheduled)
     ASSERT_TRUE(CopyFileTo(TestBinFile(L"fsprobe.exe"), program));
     MakeFolders(scratch / L"Tools\\Other");
 
-    ProbeRun run = RunProbe(program, {L"queue", uninst, L"queue", uninst + L"\\.", L"queue", program, L"queue",
-                                      scratch / L"Tools\\Other", L"schedule"});
+    ProbeRun run = RunProbe(program, {L"trust-folders", L"queue", uninst, L"queue", uninst + L"\\.", L"queue",
+                                      program, L"queue", scratch / L"Tools\\Other", L"schedule"});
 
     ASSERT_TRUE(run.ran) << run.output;
     EXPECT_FALSE(run.win9x);

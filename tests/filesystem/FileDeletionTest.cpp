@@ -6,6 +6,7 @@
 #include "SuppliedTrust.h"
 #include "filesystem/ComRegistration.h"
 #include "filesystem/FileDeletion.h"
+#include "filesystem/FolderRule.h"
 #include "filesystem/SystemFileProtection.h"
 #include "wizard/UnInstallDlg.h"
 
@@ -39,7 +40,8 @@ const DeleteCase kDeleteCases[] = {
     {"MissingFileIsNeitherRetriedNorQueued", NoFile, FALSE, false, false},
     {"MissingFolderIsNotQueued", NoParentFolder, FALSE, false, false},
     {"PlainFileGoes", PlainFile, TRUE, false, false},
-    {"ReadOnlyFileStaysReadOnlyAndIsQueued", ReadOnlyFile, FALSE, true, true},
+    // The suite's read-only file has its attribute cleared and goes at once.
+    {"ReadOnlyFileGoesAtOnce", ReadOnlyFile, TRUE, false, false},
     {"LockedFileIsQueued", LockedFileFixture, FALSE, true, true},
     {"EmptyFolderGoesAndIsStillQueued", EmptyFolder, FALSE, false, true},
     {"FolderWithAFileStaysAndIsQueued", FolderWithFile, FALSE, true, true},
@@ -92,8 +94,6 @@ TEST_P(DeleteTable, DeletesOrQueues)
     } else {
         EXPECT_TRUE(queued.empty());
     }
-    if (c.fixture == ReadOnlyFile)
-        EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeleteTable, ::testing::ValuesIn(kDeleteCases),
@@ -170,6 +170,8 @@ TEST(DeleteInstalledFile, UnregistersASuiteComponentFromItsFolderFirst)
 
     EXPECT_FALSE(PathExists(component));
     EXPECT_EQ(before, CurrentDirectory());
+    // The door holds the folder until its next deletion elsewhere.
+    ReleaseDoorFolders(&dlg);
     EXPECT_TRUE(RemoveDirectoryW(folder.c_str()));
     std::vector<RecordedCall> calls = RecordedCalls();
     ASSERT_EQ(1u, calls.size());
@@ -349,5 +351,140 @@ TEST_P(ProtectedTable, TheDoorWithoutQueueLeavesTheSameFilesAndQueuesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProtectedTable, ::testing::ValuesIn(kProtectedCases),
                          [](const ::testing::TestParamInfo<ProtectedCase>& info) { return info.param.name; });
+
+// ---- the folders above the file ------------------------------------------------
+//
+// A user who could have made a folder on the way (at the root of the system
+// drive anyone may) replaces one below it with a link to another vendor's
+// folder: a record's path then names that vendor's file. The door refuses
+// every path with a link from the first such folder down; a link above it (a
+// relocated Program Files, a mounted volume) is no reason to stay.
+
+struct ParentLinkCase {
+    const char* name;
+    bool administratorsOnly;   // the folders read as the administrators' (else as Wine has them)
+    const wchar_t* link;       // below the scratch folder, a link to "Vendor"
+    const wchar_t* file;       // the path given to the door, below the scratch folder
+    bool goes;
+};
+
+const ParentLinkCase kParentLinkCases[] = {
+    {"LinkedFolderInTheSuiteFolder", true, L"Zenqo\\Meetings", L"Zenqo\\Meetings\\qxmeet.dll", false},
+    {"LinkedSuiteFolder", true, L"Zenqo", L"Zenqo\\qxmeet.dll", false},
+    {"LinkedFolderAnotherUserMayChange", true, L"Data", L"Data\\Zenqo\\qxmeet.dll", false},
+    {"LinkAboveTheFoldersAUserCouldPlant", true, L"Programs", L"Programs\\Zenqo\\qxmeet.dll", true},
+    {"UnderWineEveryFolderCouldBePlanted", false, L"Programs", L"Programs\\Zenqo\\qxmeet.dll", false},
+};
+
+class ParentLinkTable : public ::testing::TestWithParam<ParentLinkCase> {
+protected:
+    void TearDown() override
+    {
+        if (!link.empty())
+            RemoveFolderLink(link);
+    }
+    PrefixStateGuard state;
+    std::wstring link;
+};
+
+TEST_P(ParentLinkTable, ThePathIsRefusedFromTheFirstFolderAUserCouldPlant)
+{
+    const ParentLinkCase& c = GetParam();
+    ScratchFolder scratch(L"parentlink");
+    MakeTree(scratch / L"Vendor", {L"qxmeet.dll", L"Zenqo\\qxmeet.dll"});
+    std::unique_ptr<SuppliedDescriptors> descriptors;
+    if (c.administratorsOnly) {
+        descriptors.reset(new SuppliedDescriptors);
+        descriptors->WritableByOthers(scratch / L"Data");
+    }
+    link = scratch / c.link;
+    MakeFolders(link.substr(0, link.find_last_of(L'\\')));
+    ASSERT_TRUE(MakeFolderLink(link, scratch / L"Vendor")) << "this system can make no folder link";
+    std::wstring path = scratch / c.file;
+    ASSERT_TRUE(FileExists(path));
+
+    CUnInstallDlg dlg;
+    std::string log = LoggedDuring([&]() { DeleteInstalledFile(&dlg, path.c_str()); });
+
+    EXPECT_EQ(c.goes, !FileExists(path));
+    EXPECT_EQ(0, dlg.pendingDeletions.GetCount());
+    if (!c.goes)
+        EXPECT_TRUE(LogHas(log, "kept", path, L"below a link")) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ParentLinkTable, ::testing::ValuesIn(kParentLinkCases),
+                         [](const ::testing::TestParamInfo<ParentLinkCase>& info) { return info.param.name; });
+
+// The folders on the way stay held from the check until the file is deleted
+// or queued, and (the door's own) until it moves on to another folder.
+TEST(DeleteInstalledFile, HoldsTheFoldersOnTheWayUntilItMovesOn)
+{
+    PrefixStateGuard state;
+    ScratchFolder scratch(L"doorholds");
+    MakeTree(scratch / L"Zenqo", {L"A\\a.dll", L"B\\b.dll"});
+    LockedFile locked(scratch / L"Zenqo\\A\\locked.dll");
+    ASSERT_TRUE(locked.IsHeld());
+
+    CUnInstallDlg dlg;
+    DeleteInstalledFile(&dlg, (scratch / L"Zenqo\\A\\locked.dll").c_str());
+    EXPECT_TRUE(ContainsText(Queued(dlg), scratch / L"Zenqo\\A\\locked.dll"));
+    EXPECT_FALSE(MoveFileW((scratch / L"Zenqo\\A").c_str(), (scratch / L"Zenqo\\A-moved").c_str()));
+    EXPECT_TRUE(DeleteInstalledFile(&dlg, (scratch / L"Zenqo\\B\\b.dll").c_str()));
+    EXPECT_TRUE(MoveFileW((scratch / L"Zenqo\\A").c_str(), (scratch / L"Zenqo\\A-moved").c_str()));
+    EXPECT_FALSE(MoveFileW((scratch / L"Zenqo\\B").c_str(), (scratch / L"Zenqo\\B-moved").c_str()));
+    ReleaseDoorFolders(&dlg);
+    EXPECT_TRUE(MoveFileW((scratch / L"Zenqo\\B").c_str(), (scratch / L"Zenqo\\B-moved").c_str()));
+    locked.Release();
+}
+
+// ---- whose file is queued ----------------------------------------------------------
+//
+// A file that waits for the restart is deleted then with the system's rights:
+// only the suite's own files are queued. Wine makes every owner the prefix's
+// user, so the owners are supplied.
+
+struct QueueOwnerCase {
+    const char* name;
+    const wchar_t* owner;   // SDDL owner; "U" is the running user
+    bool queued;
+};
+
+const QueueOwnerCase kQueueOwnerCases[] = {
+    {"Administrators", L"BA", true},
+    {"System", L"SY", true},
+    {"TrustedInstaller", L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", true},
+    // The same account could delete its own file itself, on any token.
+    {"TheRunningUser", L"U", true},
+    {"AnotherUser", L"S-1-5-21-1004336348-1177238915-682003330-1002", false},
+};
+
+class QueueOwnerTable : public ::testing::TestWithParam<QueueOwnerCase> {
+protected:
+    PrefixStateGuard state;
+};
+
+TEST_P(QueueOwnerTable, OnlyTheSuitesOwnFilesAreQueued)
+{
+    const QueueOwnerCase& c = GetParam();
+    ScratchFolder scratch(L"owner");
+    std::wstring path = scratch / L"Zenqo\\Halvex\\held.dll";
+    MakeFolders(scratch / L"Zenqo\\Halvex");
+    LockedFile locked(path);
+    ASSERT_TRUE(locked.IsHeld());
+    SuppliedDescriptors descriptors;
+    descriptors.Set(path, std::wstring(L"O:") + c.owner + L"D:(A;;FA;;;BA)(A;;FA;;;SY)");
+
+    CUnInstallDlg dlg;
+    std::string log = LoggedDuring([&]() { EXPECT_FALSE(DeleteInstalledFile(&dlg, path.c_str())); });
+
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_EQ(c.queued, ContainsText(Queued(dlg), path));
+    if (!c.queued)
+        EXPECT_TRUE(LogHas(log, "kept", path, L"owned by another user: not queued")) << log;
+    locked.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, QueueOwnerTable, ::testing::ValuesIn(kQueueOwnerCases),
+                         [](const ::testing::TestParamInfo<QueueOwnerCase>& info) { return info.param.name; });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "SuppliedTrust.h"
 #include "filesystem/FolderTree.h"
 #include "filesystem/HeldFolder.h"
+#include "filesystem/KeptFolders.h"
 #include "util/TickSource.h"
 #include "wizard/UnInstallDlg.h"
 
@@ -417,9 +418,12 @@ INSTANTIATE_TEST_SUITE_P(Trees, LinkTable, ::testing::ValuesIn(kLinkCases),
                          [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 // A link above the brand part of the path is no reason to stay: a suite below
-// a relocated Program Files or a mounted volume is removed.
+// a relocated Program Files or a mounted volume is removed. (The folders above
+// are the administrators' here: under Wine every folder would let others
+// change it, and a link in such a folder counts.)
 TEST_F(LinkTable, LinkAboveTheBrandFolderDoesNotStopTheWalk)
 {
+    SuppliedDescriptors administratorsOnly;
     ScratchFolder scratch(L"relocated");
     std::wstring volume = scratch / L"Volume";
     MakeTree(volume + L"\\Zenqo", {L"a.txt", L"Logs\\b.txt"});
@@ -500,6 +504,9 @@ TEST(FolderTreeHeldLevel, ALevelBeingListedCannotBeSwapped)
     ScratchFolder scratch(L"held");
     std::wstring root = scratch / L"Zenqo";
     MakeTree(root, {L"a.txt", L"b.txt"});
+    // The list of folders never removed whole is made on first use, with
+    // time windows of its own: made now, it reads no tick during the walk.
+    IsMachineFolderPath(root.c_str());
     g_levelToSwap = root;
     g_swapTried = false;
     TickSourceFn previous = ReplaceTickSource(SwappingTickSource);

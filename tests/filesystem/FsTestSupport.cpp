@@ -1,5 +1,9 @@
 #include "FsTestSupport.h"
+#include "filesystem/FolderRule.h"
+#include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
+#include <map>
+#include <sddl.h>
 #include <stdio.h>
 #include <winioctl.h>
 
@@ -135,146 +139,111 @@ PrefixStateGuard::~PrefixStateGuard()
 
 } // namespace fstest
 
+
 namespace fstest {
 
 namespace {
 
-typedef char*(CDECL* UnixFileNameFn)(LPCWSTR);
+std::map<std::wstring, std::wstring> g_supplied;
+ObjectDescriptorQuery g_previousQuery = NULL;
+const wchar_t kAdministratorsOnly[] = L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
 
-// The host path of a Windows path under Wine; "" elsewhere.
-std::string HostPath(const std::wstring& path)
+std::wstring RunningUserSid()
 {
-    UnixFileNameFn unixName = reinterpret_cast<UnixFileNameFn>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-    if (!unixName)
-        return std::string();
-    char* name = unixName(path.c_str());
-    if (!name)
-        return std::string();
-    std::string result(name);
-    HeapFree(GetProcessHeap(), 0, name);
+    RunningToken token;
+    wchar_t* text = NULL;
+    if (!ReadRunningToken(&token) || !token.User() || !ConvertSidToStringSidW(token.User(), &text))
+        return L"";
+    std::wstring sid = text;
+    LocalFree(text);
+    return sid;
+}
+
+// "U" alone in an owner or an entry's SID field becomes the running user.
+std::wstring WithRunningUser(const std::wstring& sddl)
+{
+    std::wstring result;
+    for (size_t i = 0; i < sddl.size(); ++i) {
+        bool ownerField = sddl[i] == L'U' && i >= 2 && sddl.compare(i - 2, 2, L"O:") == 0;
+        bool entryField = sddl[i] == L'U' && i >= 1 && sddl[i - 1] == L';' && i + 1 < sddl.size()
+                          && sddl[i + 1] == L')';
+        result += ownerField || entryField ? RunningUserSid() : std::wstring(1, sddl[i]);
+    }
     return result;
 }
 
-// Starts a host program under Wine. The host process is no Windows process
-// that could be waited for: the caller polls for its effect.
-bool StartHostCommand(const wchar_t* program, const std::string& arguments)
+BOOL SuppliedDescriptor(const wchar_t* path, PSECURITY_DESCRIPTOR* descriptor)
 {
-    std::wstring line = std::wstring(program) + L" " + std::wstring(arguments.begin(), arguments.end());
-    std::wstring path = std::wstring(L"\\\\?\\unix") + program;
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == L'/')
-            path[i] = L'\\';
-    }
-    STARTUPINFOW startup;
-    ZeroMemory(&startup, sizeof(startup));
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process;
-    std::vector<wchar_t> buffer(line.begin(), line.end());
-    buffer.push_back(L'\0');
-    if (!CreateProcessW(path.c_str(), &buffer[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
-}
-
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
-bool IsReparsePoint(const std::wstring& path)
-{
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// A junction made through FSCTL_SET_REPARSE_POINT (Windows).
-bool MakeJunction(const std::wstring& link, const std::wstring& target)
-{
-    if (!CreateDirectoryW(link.c_str(), NULL))
-        return false;
-    HANDLE folder = CreateFileW(link.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
-    if (folder == INVALID_HANDLE_VALUE) {
-        RemoveDirectoryW(link.c_str());
-        return false;
-    }
-    std::wstring substitute = L"\\??\\" + target;
-    std::vector<BYTE> buffer(16 + (substitute.size() + target.size() + 2) * sizeof(wchar_t));
-    struct MountPointData {
-        DWORD tag;
-        WORD dataLength;
-        WORD reserved;
-        WORD substituteOffset;
-        WORD substituteLength;
-        WORD printOffset;
-        WORD printLength;
-    };
-    MountPointData* data = reinterpret_cast<MountPointData*>(&buffer[0]);
-    data->tag = IO_REPARSE_TAG_MOUNT_POINT;
-    data->substituteOffset = 0;
-    data->substituteLength = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
-    data->printOffset = static_cast<WORD>(data->substituteLength + sizeof(wchar_t));
-    data->printLength = static_cast<WORD>(target.size() * sizeof(wchar_t));
-    BYTE* paths = &buffer[16];
-    memcpy(paths, substitute.c_str(), data->substituteLength);
-    memcpy(paths + data->printOffset, target.c_str(), data->printLength);
-    data->dataLength = static_cast<WORD>(8 + data->printOffset + data->printLength + sizeof(wchar_t));
-    DWORD returned = 0;
-    BOOL set = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, &buffer[0], 8 + data->dataLength, NULL, 0,
-                               &returned, NULL);
-    CloseHandle(folder);
-    if (!set || !IsReparsePoint(link)) {
-        RemoveDirectoryW(link.c_str());
-        return false;
-    }
-    return true;
+    std::map<std::wstring, std::wstring>::const_iterator found = g_supplied.find(qxtest::ToUpperAscii(path));
+    std::wstring sddl = found != g_supplied.end() ? found->second : kAdministratorsOnly;
+    return ConvertStringSecurityDescriptorToSecurityDescriptorW(WithRunningUser(sddl).c_str(), SDDL_REVISION_1,
+                                                                descriptor, NULL);
 }
 
 } // namespace
 
-bool MakeFolderLink(const std::wstring& link, const std::wstring& target)
+SuppliedDescriptors::SuppliedDescriptors()
 {
-    if (MakeJunction(link, target))
-        return true;
-    std::string hostLink = HostPath(link);
-    std::string hostTarget = HostPath(target);
-    if (hostLink.empty() || hostTarget.empty())
-        return false;
-    if (!StartHostCommand(L"/bin/ln", "-s " + Quoted(hostTarget) + " " + Quoted(hostLink)))
-        return false;
-    return WaitUntil([&link]() { return IsReparsePoint(link); }, 10000);
+    g_supplied.clear();
+    g_previousQuery = ReplaceObjectDescriptorQuery(SuppliedDescriptor);
 }
 
-bool MakeHostFileLink(const std::wstring& link, const std::wstring& target)
+SuppliedDescriptors::~SuppliedDescriptors()
 {
-    std::string hostLink = HostPath(link);
-    std::string hostTarget = HostPath(target);
-    if (hostLink.empty() || hostTarget.empty() || !FileExists(target))
-        return false;
-    if (!StartHostCommand(L"/bin/ln", "-s " + Quoted(hostTarget) + " " + Quoted(hostLink)))
-        return false;
-    return WaitUntil([&link]() { return FileExists(link); }, 10000);
+    ReplaceObjectDescriptorQuery(g_previousQuery);
+    g_supplied.clear();
 }
 
-void RemoveHostFileLink(const std::wstring& link)
+void SuppliedDescriptors::Set(const std::wstring& path, const std::wstring& sddl)
 {
-    std::string hostLink = HostPath(link);
-    if (!hostLink.empty() && StartHostCommand(L"/bin/rm", "-f " + Quoted(hostLink)))
-        WaitUntil([&link]() { return !FileExists(link); }, 10000);
+    g_supplied[qxtest::ToUpperAscii(path)] = sddl;
 }
 
-void RemoveFolderLink(const std::wstring& link)
+void SuppliedDescriptors::WritableByOthers(const std::wstring& path)
 {
-    if (!IsReparsePoint(link))
-        return;
-    if (RemoveDirectoryW(link.c_str()))
-        return;
-    std::string hostLink = HostPath(link);
-    if (!hostLink.empty() && StartHostCommand(L"/bin/rm", "-f " + Quoted(hostLink)))
-        WaitUntil([&link]() { return !IsReparsePoint(link); }, 10000);
+    Set(path, L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1301bf;;;AU)");
+}
+
+void SuppliedDescriptors::OwnedByAnotherUser(const std::wstring& path)
+{
+    Set(path, L"O:S-1-5-21-1004336348-1177238915-682003330-1002D:(A;;FA;;;BA)(A;;FA;;;SY)");
+}
+
+} // namespace fstest
+
+namespace fstest {
+
+std::string LoggedDuring(const std::function<void()>& run)
+{
+    ScratchFolder folder(L"log");
+    const std::wstring log = folder / L"removal.log";
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", log.c_str());
+    OpenRemovalLog();
+    run();
+    CloseRemovalLog();
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
+    return ReadTextFile(log);
+}
+
+bool LogHas(const std::string& log, const char* action, const std::wstring& what, const wchar_t* detail)
+{
+    std::string line = std::string("\t") + action + "\t";
+    std::string subject = ToUtf8(ToUpperAscii(what));
+    std::string tail = detail ? "\t" + ToUtf8(detail) + "\r\n" : "";
+    std::string upper = ToUtf8(ToUpperAscii(FromUtf8(log)));
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        size_t kind = log.find('\t', at + line.size());
+        size_t end = log.find("\r\n", at);
+        if (kind == std::string::npos || end == std::string::npos)
+            continue;
+        size_t start = kind + 1;
+        if (upper.compare(start, subject.size(), subject) != 0)
+            continue;
+        size_t after = start + subject.size();
+        if (detail ? log.compare(after, tail.size(), tail) == 0 : (after == end || log[after] == '\t'))
+            return true;
+    }
+    return false;
 }
 
 } // namespace fstest

@@ -3,6 +3,7 @@
 // a file held open by another process, the fsprobe program and the state the
 // tests leave behind in the prefix.
 #include <windows.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "TestSupport.h"
@@ -35,24 +36,40 @@ private:
     bool held;
 };
 
-// ---- links ----------------------------------------------------------------
+// The link helpers of the shared test support, under the names these tests use.
+using qxtest::HostPath;
+using qxtest::MakeFolderLink;
+using qxtest::MakeHostFileLink;
+using qxtest::RemoveFolderLink;
+using qxtest::RemoveHostFileLink;
+using qxtest::StartHostProgram;
+
+// ---- the folder rule's descriptors ------------------------------------------
 //
-// Makes link a folder link to target with what the system offers: a junction
-// on Windows; under Wine, which cannot make links from Windows code, a
-// symbolic link made on the host side of the prefix with the host's "ln",
-// started through Wine's "\\?\unix\" path form (Wine then reports the link
-// as a reparse point, 0x410, with tag 0, and a handle opened on it follows it).
-// false when neither works. A host link cannot be deleted from Windows code
-// under Wine: RemoveFolderLink removes it from the host side again.
-bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
-void RemoveFolderLink(const std::wstring& link);
-// The same for a file, under Wine only (false elsewhere). Wine shows a host
-// link to a file as that file (0x20, one link) and a link to a missing file
-// not at all: target must exist while the link is made (it may be deleted
-// afterwards, leaving the link pointing nowhere), and again when the link is
-// removed, which is waited for until the link is gone.
-bool MakeHostFileLink(const std::wstring& link, const std::wstring& target);
-void RemoveHostFileLink(const std::wstring& link);
+// Wine makes every file's and folder's descriptor up from the Unix mode (owned
+// by the prefix's user, who may do everything) and keeps none that is set:
+// under Wine every folder lets "others" change it. While an object of this
+// class lives, the folder rule reads the descriptors it supplies instead: an
+// administrators-only one for every path, unless Set gave the path another.
+class SuppliedDescriptors {
+public:
+    SuppliedDescriptors();
+    ~SuppliedDescriptors();
+    // sddl for exactly path (any case); "U" in an owner or entry stands for the running user.
+    void Set(const std::wstring& path, const std::wstring& sddl);
+    // Authenticated Users may modify path, as a folder made at the root of the system drive.
+    void WritableByOthers(const std::wstring& path);
+    // Another user owns path.
+    void OwnedByAnotherUser(const std::wstring& path);
+private:
+    SuppliedDescriptors(const SuppliedDescriptors&);
+    SuppliedDescriptors& operator=(const SuppliedDescriptors&);
+};
+
+// The removal log's lines written while run ran (the log opened for it alone).
+std::string LoggedDuring(const std::function<void()>& run);
+// 1 when log has a line for action ("kept", "removed" ...) on what, with detail when given.
+bool LogHas(const std::string& log, const char* action, const std::wstring& what, const wchar_t* detail = NULL);
 
 // What one run of fsprobe printed.
 struct ProbeRun {

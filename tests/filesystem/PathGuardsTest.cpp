@@ -133,6 +133,39 @@ TEST_P(ResolvedTable, TestsThePathAsTheSystemResolvesIt)
 
 INSTANTIATE_TEST_SUITE_P(Paths, ResolvedTable, ::testing::ValuesIn(kResolvedCases), CaseName<ResolvedCase>);
 
+// The guard's decision with the resolved form supplied: Windows passes the
+// "\\?\" forms on without resolving them (Wine resolves them itself, so only
+// here does a resolved form keep its "..").
+struct ResolvedFormCase {
+    const char* name;
+    const wchar_t* written;
+    const wchar_t* resolved;   // NULL: it could not be resolved
+    bool expected;
+};
+
+const ResolvedFormCase kResolvedFormCases[] = {
+    {"BrandFolder", L"C:\\Program Files\\Zenqo\\Halvex", L"C:\\Program Files\\Zenqo\\Halvex", true},
+    {"LongFormKeepsItsDotDot", L"\\\\?\\C:\\Zenqo\\..\\Windows", L"\\\\?\\C:\\Zenqo\\..\\Windows", false},
+    {"LongFormKeepsItsDot", L"\\\\?\\C:\\Zenqo\\.\\Halvex", L"\\\\?\\C:\\Zenqo\\.\\Halvex", false},
+    {"KeptDotDotWithForwardSlashes", L"C:/Zenqo/../Windows", L"C:/Zenqo/../Windows", false},
+    {"DotDotResolvedAway", L"C:\\Zenqo\\..\\Windows", L"C:\\Windows", false},
+    {"DotDotResolvedIntoTheBrand", L"C:\\Windows\\..\\Zenqo", L"C:\\Zenqo", true},
+    {"WrittenWithoutTheBrand", L"Windows", L"C:\\Zenqo\\Windows", false},
+    {"RelativeWithTheBrand", L"Zenqo", L"C:\\Work\\Zenqo", true},
+    {"NotResolved", L"C:\\Zenqo", NULL, false},
+};
+
+class ResolvedFormTable : public ::testing::TestWithParam<ResolvedFormCase> {};
+
+TEST_P(ResolvedFormTable, DecidesOnBothForms)
+{
+    const ResolvedFormCase& c = GetParam();
+    EXPECT_EQ(c.expected, ResolvedFormContains(c.written, c.resolved, L"ZENQO") != FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ResolvedFormTable, ::testing::ValuesIn(kResolvedFormCases),
+                         CaseName<ResolvedFormCase>);
+
 TEST(ResolvedPath, PathLongerThanTheBufferNeverPasses)
 {
     std::wstring path = L"C:\\Zenqo\\" + std::wstring(300, L'a');
@@ -266,34 +299,49 @@ TEST_P(DotTable, FindsDotComponents)
 
 INSTANTIATE_TEST_SUITE_P(Paths, DotTable, ::testing::ValuesIn(kDotCases), CaseName<DotCase>);
 
-// ---- AnyPlantableParentIsLink -----------------------------------------------------
+// ---- FirstPlantableFolder and AnyPlantableParentIsLink -----------------------------
 
 struct ParentChainCase {
     const char* name;
     const wchar_t* path;
-    const wchar_t* links[3];   // the folders that are links
+    const wchar_t* replaceable[2];   // folders that another user may replace
+    const wchar_t* links[3];         // the folders that are links
+    const wchar_t* plantable;        // the first plantable folder, NULL for none
     bool crosses;
-    const wchar_t* asked[4];   // the folders asked, in order
+    const wchar_t* asked[4];         // the folders asked whether they are links, in order
 };
 
 const ParentChainCase kParentChainCases[] = {
-    {"NoLinks", L"C:\\Program Files\\Zenqo\\Halvex\\Logs", {}, false,
+    {"NoLinks", L"C:\\Program Files\\Zenqo\\Halvex\\Logs", {}, {}, L"C:\\Program Files\\Zenqo", false,
      {L"C:\\Program Files\\Zenqo", L"C:\\Program Files\\Zenqo\\Halvex"}},
-    {"LinkInTheBrandPart", L"C:\\Program Files\\Zenqo\\Halvex\\Logs", {L"C:\\Program Files\\Zenqo\\Halvex"}, true,
-     {L"C:\\Program Files\\Zenqo", L"C:\\Program Files\\Zenqo\\Halvex"}},
-    {"BrandFolderIsALink", L"C:\\Program Files\\Zenqo\\Halvex", {L"C:\\Program Files\\Zenqo"}, true,
-     {L"C:\\Program Files\\Zenqo"}},
+    {"LinkInTheBrandPart", L"C:\\Program Files\\Zenqo\\Halvex\\Logs", {}, {L"C:\\Program Files\\Zenqo\\Halvex"},
+     L"C:\\Program Files\\Zenqo", true, {L"C:\\Program Files\\Zenqo", L"C:\\Program Files\\Zenqo\\Halvex"}},
+    {"BrandFolderIsALink", L"C:\\Program Files\\Zenqo\\Halvex", {}, {L"C:\\Program Files\\Zenqo"},
+     L"C:\\Program Files\\Zenqo", true, {L"C:\\Program Files\\Zenqo"}},
     // A relocated Program Files or a mounted volume above the suite is not asked.
-    {"LinkAboveTheBrand", L"D:\\Mounted\\Program Files\\Zenqo\\Halvex", {L"D:\\Mounted", L"D:\\Mounted\\Program Files"},
-     false, {L"D:\\Mounted\\Program Files\\Zenqo"}},
-    {"BrandInsideAName", L"C:\\Data\\MyZenqoApps\\Logs", {L"C:\\Data"}, false, {L"C:\\Data\\MyZenqoApps"}},
-    {"ConflictCopy", L"C:\\Temp\\Backup (conflict)\\Sub\\Deep", {L"C:\\Temp\\Backup (conflict)\\Sub"}, true,
-     {L"C:\\Temp\\Backup (conflict)", L"C:\\Temp\\Backup (conflict)\\Sub"}},
+    {"LinkAboveTheBrand", L"D:\\Mounted\\Program Files\\Zenqo\\Halvex", {},
+     {L"D:\\Mounted", L"D:\\Mounted\\Program Files"}, L"D:\\Mounted\\Program Files\\Zenqo", false,
+     {L"D:\\Mounted\\Program Files\\Zenqo"}},
+    {"BrandInsideAName", L"C:\\Data\\MyZenqoApps\\Logs", {}, {L"C:\\Data"}, L"C:\\Data\\MyZenqoApps", false,
+     {L"C:\\Data\\MyZenqoApps"}},
+    {"ConflictCopy", L"C:\\Temp\\Backup (conflict)\\Sub\\Deep", {}, {L"C:\\Temp\\Backup (conflict)\\Sub"},
+     L"C:\\Temp\\Backup (conflict)", true, {L"C:\\Temp\\Backup (conflict)", L"C:\\Temp\\Backup (conflict)\\Sub"}},
     // The path itself is the walk's to test.
-    {"OnlyThePathHoldsTheBrand", L"C:\\Program Files\\Zenqo", {L"C:\\Program Files\\Zenqo"}, false, {}},
-    {"LowerCaseBrand", L"C:\\zenqo\\halvex\\logs", {}, false, {L"C:\\zenqo", L"C:\\zenqo\\halvex"}},
-    {"UncShare", L"\\\\server\\share\\Zenqo\\Halvex", {L"\\\\server\\share\\Zenqo"}, true,
-     {L"\\\\server\\share\\Zenqo"}},
+    {"OnlyThePathHoldsTheBrand", L"C:\\Program Files\\Zenqo", {}, {L"C:\\Program Files\\Zenqo"},
+     L"C:\\Program Files\\Zenqo", false, {}},
+    {"LowerCaseBrand", L"C:\\zenqo\\halvex\\logs", {}, {}, L"C:\\zenqo", false, {L"C:\\zenqo", L"C:\\zenqo\\halvex"}},
+    {"UncShare", L"\\\\server\\share\\Zenqo\\Halvex", {}, {L"\\\\server\\share\\Zenqo"},
+     L"\\\\server\\share\\Zenqo", true, {L"\\\\server\\share\\Zenqo"}},
+    // A folder that another user could have made counts from there, before
+    // any brand word: a user's own folder above a suite folder is theirs to swap.
+    {"ReplaceableFolderAboveTheBrand", L"C:\\Data\\Zenqo\\Halvex", {L"C:\\Data"}, {L"C:\\Data"}, L"C:\\Data",
+     true, {L"C:\\Data"}},
+    {"LinkBelowAProfile", L"C:\\Users\\bob\\AppData\\Roaming\\Mozilla\\Plugins", {L"C:\\Users\\bob"},
+     {L"C:\\Users\\bob\\AppData\\Roaming"}, L"C:\\Users\\bob", true,
+     {L"C:\\Users\\bob", L"C:\\Users\\bob\\AppData", L"C:\\Users\\bob\\AppData\\Roaming"}},
+    // The root of a volume is never made by a user: links count below it only.
+    {"NothingPlantable", L"C:\\Windows\\System32\\drivers", {}, {L"C:\\Windows"}, NULL, false, {}},
+    {"NoRoot", L"Zenqo\\Halvex", {}, {}, NULL, false, {}},
 };
 
 struct ChainQuery {
@@ -301,24 +349,37 @@ struct ChainQuery {
     std::vector<std::wstring> asked;
 };
 
-BOOL AnswerFromTable(const wchar_t* folder, void* context)
+bool Listed(const wchar_t* const* list, int count, const wchar_t* folder)
+{
+    for (int i = 0; i < count && list[i]; ++i) {
+        if (lstrcmpW(list[i], folder) == 0)
+            return true;
+    }
+    return false;
+}
+
+BOOL LinkFromTable(const wchar_t* folder, void* context)
 {
     ChainQuery* query = static_cast<ChainQuery*>(context);
     query->asked.push_back(folder);
-    for (int i = 0; i < 3 && query->table->links[i]; ++i) {
-        if (lstrcmpW(query->table->links[i], folder) == 0)
-            return TRUE;
-    }
-    return FALSE;
+    return Listed(query->table->links, 3, folder);
+}
+
+BOOL ReplaceableFromTable(const wchar_t* folder, void* context)
+{
+    return Listed(static_cast<ChainQuery*>(context)->table->replaceable, 2, folder);
 }
 
 class ParentChainTable : public ::testing::TestWithParam<ParentChainCase> {};
 
-TEST_P(ParentChainTable, AsksOnlyTheBrandPartOfTheParents)
+TEST_P(ParentChainTable, AsksOnlyThePlantablePartOfTheParents)
 {
     const ParentChainCase& c = GetParam();
     ChainQuery query = {&c, std::vector<std::wstring>()};
-    EXPECT_EQ(c.crosses, AnyPlantableParentIsLink(c.path, AnswerFromTable, &query) != FALSE);
+    int first = FirstPlantableFolder(c.path, ReplaceableFromTable, &query);
+    EXPECT_EQ(c.plantable ? std::wstring(c.plantable) : std::wstring(),
+              first > 0 ? std::wstring(c.path, first) : std::wstring());
+    EXPECT_EQ(c.crosses, AnyPlantableParentIsLink(c.path, LinkFromTable, ReplaceableFromTable, &query) != FALSE);
     std::vector<std::wstring> expected;
     for (int i = 0; i < 4 && c.asked[i]; ++i)
         expected.push_back(c.asked[i]);

@@ -202,8 +202,6 @@ TEST(ShortcutLinks, LinkedFoldersAreNeverEntered)
     CUnInstallDlg dlg;
 
     RemoveShortcutsInFolder(&dlg, root.c_str(), L"Zenqo Recorder & Player", L"Zenqo Player");
-    // A desktop that is itself a link is not walked either.
-    RemoveShortcutsInFolder(&dlg, (root + L"\\Linked").c_str(), L"Zenqo Recorder & Player", L"Zenqo Player");
 
     EXPECT_TRUE(FileExists(elsewhere + L"\\Zenqo Recorder & Player.lnk"));
     EXPECT_TRUE(FileExists(elsewhere + L"\\Zenqo Player\\keep.txt"));

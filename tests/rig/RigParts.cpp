@@ -23,6 +23,7 @@ const std::vector<RigPart>& RigParts()
         parts.push_back(kShortcutsPart);
         parts.push_back(kLoadPlantsPart);
         parts.push_back(kCanariesPart);
+        parts.push_back(kPlantsPart);
     }
     return parts;
 }

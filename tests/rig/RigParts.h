@@ -21,5 +21,6 @@ extern const RigPart kLocationsPart;
 extern const RigPart kShortcutsPart;
 extern const RigPart kLoadPlantsPart;
 extern const RigPart kCanariesPart;
+extern const RigPart kPlantsPart;
 
 } // namespace rig

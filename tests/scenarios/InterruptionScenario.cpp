@@ -43,6 +43,7 @@ namespace {
 const int kYes = 1;
 const int kNo = 2;
 const int kCancel = 1007;
+const int kUninstall = 1008;
 const int kProgressBar = 1018;
 
 const wchar_t kBeforeSnapshot[] = L"rigged-before.snapshot";
@@ -179,6 +180,12 @@ bool PageIsBusy(HWND page)
     return bar && !SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, 5, &result);
 }
 
+bool RemovalNotStarted(HWND page)
+{
+    HWND uninstall = GetDlgItem(page, kUninstall);
+    return uninstall && IsWindowEnabled(uninstall);
+}
+
 // Holds the run just after stage ends (-1: the installer pass) and returns the
 // question that holds it, or NULL. "Cancel" is pressed while the stage runs;
 // a press that the page took in the pause before the stage (it did not answer
@@ -192,7 +199,10 @@ HWND HoldAfterStage(UninstallerRun* run, HWND page, GrowingLog* log, int stage)
             return NULL;
         bool ended = false;
         DWORD begin = GetTickCount();
-        while (!PageIsBusy(page)) {
+        // "Cancel" before the removal started would end the run without a
+        // question: the page is busy in its set-up too, before the Uninstall
+        // command (which disables its button) is taken.
+        while (RemovalNotStarted(page) || !PageIsBusy(page)) {
             log->Poll();
             if ((ended = log->StageEnded(stage)) || GetTickCount() - begin > 60000)
                 break;

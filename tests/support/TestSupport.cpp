@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include <winioctl.h>
 #include <shlobj.h>
 #include <stdio.h>
 #include <wctype.h>
@@ -689,6 +690,161 @@ std::wstring ShellFolderPath(int csidl)
     if (SHGetFolderPathW(NULL, csidl, NULL, 0, path) != S_OK)
         return std::wstring();
     return path;
+}
+
+} // namespace qxtest
+
+namespace qxtest {
+
+namespace {
+
+typedef char*(CDECL* UnixFileNameFn)(LPCWSTR);
+
+} // namespace
+
+std::string HostPath(const std::wstring& path)
+{
+    UnixFileNameFn unixName = reinterpret_cast<UnixFileNameFn>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    if (!unixName)
+        return std::string();
+    char* name = unixName(path.c_str());
+    if (!name)
+        return std::string();
+    std::string result(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+namespace {
+
+// Starts a host program under Wine. The host process is no Windows process
+// that could be waited for: the caller polls for its effect.
+bool StartHostCommand(const wchar_t* program, const std::string& arguments)
+{
+    std::wstring line = std::wstring(program) + L" " + std::wstring(arguments.begin(), arguments.end());
+    std::wstring path = std::wstring(L"\\\\?\\unix") + program;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == L'/')
+            path[i] = L'\\';
+    }
+    STARTUPINFOW startup;
+    ZeroMemory(&startup, sizeof(startup));
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process;
+    std::vector<wchar_t> buffer(line.begin(), line.end());
+    buffer.push_back(L'\0');
+    if (!CreateProcessW(path.c_str(), &buffer[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+bool IsReparsePoint(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A junction made through FSCTL_SET_REPARSE_POINT (Windows).
+bool MakeJunction(const std::wstring& link, const std::wstring& target)
+{
+    if (!CreateDirectoryW(link.c_str(), NULL))
+        return false;
+    HANDLE folder = CreateFileW(link.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (folder == INVALID_HANDLE_VALUE) {
+        RemoveDirectoryW(link.c_str());
+        return false;
+    }
+    std::wstring substitute = L"\\??\\" + target;
+    std::vector<BYTE> buffer(16 + (substitute.size() + target.size() + 2) * sizeof(wchar_t));
+    struct MountPointData {
+        DWORD tag;
+        WORD dataLength;
+        WORD reserved;
+        WORD substituteOffset;
+        WORD substituteLength;
+        WORD printOffset;
+        WORD printLength;
+    };
+    MountPointData* data = reinterpret_cast<MountPointData*>(&buffer[0]);
+    data->tag = IO_REPARSE_TAG_MOUNT_POINT;
+    data->substituteOffset = 0;
+    data->substituteLength = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+    data->printOffset = static_cast<WORD>(data->substituteLength + sizeof(wchar_t));
+    data->printLength = static_cast<WORD>(target.size() * sizeof(wchar_t));
+    BYTE* paths = &buffer[16];
+    memcpy(paths, substitute.c_str(), data->substituteLength);
+    memcpy(paths + data->printOffset, target.c_str(), data->printLength);
+    data->dataLength = static_cast<WORD>(8 + data->printOffset + data->printLength + sizeof(wchar_t));
+    DWORD returned = 0;
+    BOOL set = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, &buffer[0], 8 + data->dataLength, NULL, 0,
+                               &returned, NULL);
+    CloseHandle(folder);
+    if (!set || !IsReparsePoint(link)) {
+        RemoveDirectoryW(link.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool StartHostProgram(const wchar_t* program, const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (size_t i = 0; i < arguments.size(); ++i)
+        line += (i ? " " : "") + Quoted(arguments[i]);
+    return StartHostCommand(program, line);
+}
+
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target)
+{
+    if (MakeJunction(link, target))
+        return true;
+    std::string hostLink = HostPath(link);
+    std::string hostTarget = HostPath(target);
+    if (hostLink.empty() || hostTarget.empty())
+        return false;
+    if (!StartHostCommand(L"/bin/ln", "-s " + Quoted(hostTarget) + " " + Quoted(hostLink)))
+        return false;
+    return WaitUntil([&link]() { return IsReparsePoint(link); }, 10000);
+}
+
+void RemoveFolderLink(const std::wstring& link)
+{
+    if (!IsReparsePoint(link))
+        return;
+    if (RemoveDirectoryW(link.c_str()))
+        return;
+    std::string hostLink = HostPath(link);
+    if (!hostLink.empty() && StartHostCommand(L"/bin/rm", "-f " + Quoted(hostLink)))
+        WaitUntil([&link]() { return !IsReparsePoint(link); }, 10000);
+}
+
+bool MakeHostFileLink(const std::wstring& link, const std::wstring& target)
+{
+    std::string hostLink = HostPath(link);
+    std::string hostTarget = HostPath(target);
+    if (hostLink.empty() || hostTarget.empty() || !FileExists(target))
+        return false;
+    if (!StartHostCommand(L"/bin/ln", "-s " + Quoted(hostTarget) + " " + Quoted(hostLink)))
+        return false;
+    return WaitUntil([&link]() { return FileExists(link); }, 10000);
+}
+
+void RemoveHostFileLink(const std::wstring& link)
+{
+    std::string hostLink = HostPath(link);
+    if (!hostLink.empty() && StartHostCommand(L"/bin/rm", "-f " + Quoted(hostLink)))
+        WaitUntil([&link]() { return !FileExists(link); }, 10000);
 }
 
 } // namespace qxtest

@@ -174,4 +174,30 @@ std::wstring ShellFolderPath(int csidl);
 // Splits a text at a separator.
 std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator);
 
+// ---- links ----------------------------------------------------------------
+//
+// Makes link a folder link to target with what the system offers: a junction
+// on Windows; under Wine, which cannot make links from Windows code, a
+// symbolic link made on the host side of the prefix with the host's "ln",
+// started through Wine's "\\?\unix\" path form (Wine then reports the link
+// as a reparse point, 0x410, with tag 0, and a handle opened on it follows it).
+// false when neither works. A host link cannot be deleted from Windows code
+// under Wine: RemoveFolderLink removes it from the host side again.
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
+void RemoveFolderLink(const std::wstring& link);
+// The same for a file, under Wine only (false elsewhere). Wine shows a host
+// link to a file as that file (0x20, one link) and a link to a missing file
+// not at all: target must exist while the link is made (it may be deleted
+// afterwards, leaving the link pointing nowhere), and again when the link is
+// removed, which is waited for until the link is gone.
+bool MakeHostFileLink(const std::wstring& link, const std::wstring& target);
+void RemoveHostFileLink(const std::wstring& link);
+
+// The host's path of a path of the prefix ("" when not under Wine), and a host
+// program started with arguments (each quoted); there is no Windows process
+// to wait for: the caller watches for its effect.
+std::string HostPath(const std::wstring& path);
+bool StartHostProgram(const wchar_t* program, const std::vector<std::string>& arguments);
+
+
 } // namespace qxtest
