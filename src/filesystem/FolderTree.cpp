@@ -9,13 +9,12 @@
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include <shlobj.h>
 #include <wchar.h>
 
 namespace {
 
-const DWORD kLevelWindowMs = 20000;
 const int kGuardChars = 260;
 const int kChildChars = 256;
 const int kDeletePatternChars = 512;
@@ -79,7 +78,7 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* upperFo
     // wherever the listing puts them. The level's time window starts after
     // the first entry.
     BOOL firstEntry = TRUE;
-    DWORD start = 0;
+    CWalkWindow window(CWalkWindow::WindowLater);
     for (;;) {
         TreeEntryKind kind = ClassifyTreeEntry(entry);
         // A child path that did not fit is never acted on: cut, it would name another entry.
@@ -117,12 +116,12 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* upperFo
             }
         }
         if (firstEntry) {
-            start = ReadTickCount();
+            window.Restart();
             firstEntry = FALSE;
         }
-        if (ReadTickCount() - start > kLevelWindowMs) {
+        if (window.HasRunOut()) {
             if (pass == PassDelete)
-                LogRemoval(ActionKept, KindFolder, folder, L"time window ran out");
+                CWalkWindow::LogRestKept(KindFolder, folder);
             break;
         }
         if (!FindNextFileW(find.Get(), &entry))

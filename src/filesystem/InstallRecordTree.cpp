@@ -1,19 +1,13 @@
 #include "filesystem/InstallRecordTree.h"
 #include "shell/Platform.h"
 #include "util/Owners.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include <new>
 
 const wchar_t kInstallRecordRoot[] = L"Software\\NORVALINK\\Deinstall";
 
 namespace {
 
-const DWORD kWalkWindowMs = 20000;
-
-BOOL WindowPassed(DWORD start)
-{
-    return ReadTickCount() - start > kWalkWindowMs;
-}
 
 void FreeKey(RecordKey* key)
 {
@@ -54,7 +48,7 @@ BOOL HoldsEntryAt(HKEY key, DWORD index, BOOL subkey)
 // Returns FALSE when values were left unread for time or memory.
 BOOL CaptureValues(HKEY record, RecordKey* into)
 {
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     for (DWORD index = 0;; ++index) {
         RecordValue* value = new (std::nothrow) RecordValue;
         if (!value)
@@ -83,7 +77,7 @@ BOOL CaptureValues(HKEY record, RecordKey* into)
             delete value;
             return FALSE;
         }
-        if (WindowPassed(start))
+        if (window.HasRunOut())
             return !HoldsEntryAt(record, index + 1, FALSE);
     }
 }
@@ -107,7 +101,7 @@ void CaptureRecord(HKEY record, RecordKey* into)
 // subkeys were left unread for time or memory.
 BOOL CaptureChildren(HKEY parent, CRemoveArray* into, int levelsLeft)
 {
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     for (DWORD index = 0;; ++index) {
         RecordKey* key = new (std::nothrow) RecordKey;
         if (!key)
@@ -134,7 +128,7 @@ BOOL CaptureChildren(HKEY parent, CRemoveArray* into, int levelsLeft)
             else
                 CaptureRecord(opened.Get(), key);
         }
-        if (WindowPassed(start))
+        if (window.HasRunOut())
             return !HoldsEntryAt(parent, index + 1, TRUE);
     }
 }

@@ -10,20 +10,14 @@
 #include "util/HeapText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
 #include <wchar.h>
 
 namespace {
 
-const DWORD kWalkWindowMs = 20000;
 const int kLogRecordPathChars = 1100;
-
-BOOL WindowPassed(DWORD start)
-{
-    return ReadTickCount() - start > kWalkWindowMs;
-}
 
 void LoadResourceString(UINT id, wchar_t* text, int capacity, const wchar_t* fallback)
 {
@@ -74,21 +68,21 @@ void CollectFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
     wchar_t outlook[MAX_PATH];
     LoadResourceString(IDS_OUTLOOK, outlook, MAX_PATH, L"outlook");
 
-    DWORD groupStart = ReadTickCount();
+    CWalkWindow groupWindow;
     for (int g = 0; g < tree.GetGroupCount(); ++g) {
         const RecordKey* group = tree.GetGroup(g);
         if (!group->opened)
             return;
-        DWORD setStart = ReadTickCount();
+        CWalkWindow setWindow;
         for (int s = 0; s < group->children.GetCount(); ++s) {
             const RecordKey* set = CRecordTree::ChildAt(group, s);
             if (lstrcmpiW(set->name, outlook) == 0)
                 continue;   // passed over before the time check
-            if (WindowPassed(setStart))
+            if (setWindow.HasRunOut())
                 break;
             if (!set->opened)
                 return;
-            DWORD recordStart = ReadTickCount();
+            CWalkWindow recordWindow;
             for (int r = 0; r < set->children.GetCount(); ++r) {
                 const RecordKey* record = CRecordTree::ChildAt(set, r);
                 dlg->defaultInstallDir[0] = L'\0';
@@ -98,11 +92,11 @@ void CollectFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
                     BoundedCopy(dlg->defaultInstallDir, kPathChars, record->defInstallDir);
                     AppendInstallLocation(dlg, record->defInstallDir);
                 }
-                if (WindowPassed(recordStart))
+                if (recordWindow.HasRunOut())
                     break;
             }
         }
-        if (WindowPassed(groupStart))
+        if (groupWindow.HasRunOut())
             break;
     }
 }
@@ -144,7 +138,7 @@ void LogRecordWindowRanOut(const RecordKey* group, const RecordKey* set, const R
         BoundedAppend(path, kLogRecordPathChars, L"\\");
         BoundedAppend(path, kLogRecordPathChars, levels[i]->name);
     }
-    LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, L"time window ran out");
+    CWalkWindow::LogRestKeptKey(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path);
 }
 
 // The sharing test could not read every record that stays: the rest of the
@@ -161,7 +155,7 @@ void KeepEveryFile(CKeptFileKeys* kept, const RecordKey* group, const RecordKey*
 BOOL RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* kept, const RecordKey* record,
                        const wchar_t* defInstallDir)
 {
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     for (int v = 0; v < record->values.GetCount(); ++v) {
         const RecordValue* value = CRecordTree::ValueAt(record, v);
         // Data longer than the buffer ends this record's values: its path is never used cut.
@@ -182,7 +176,7 @@ BOOL RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKey
             if (IsFullPath(value->data))
                 DeleteInstalledFile(dlg, value->data);
         }
-        if (WindowPassed(start))
+        if (window.HasRunOut())
             return v + 1 < record->values.GetCount();
     }
     return FALSE;
@@ -199,12 +193,12 @@ void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
     CKeptFileKeys kept;
     CollectKeptFileKeys(dlg, tree, &kept);
 
-    DWORD groupStart = ReadTickCount();
+    CWalkWindow groupWindow;
     for (int g = 0; g < tree.GetGroupCount(); ++g) {
         const RecordKey* group = tree.GetGroup(g);
         if (!group->opened)
             return;
-        DWORD setStart = ReadTickCount();
+        CWalkWindow setWindow;
         for (int s = 0; s < group->children.GetCount(); ++s) {
             const RecordKey* set = CRecordTree::ChildAt(group, s);
             if (lstrcmpiW(set->name, outlook) == 0) {
@@ -212,7 +206,7 @@ void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
             } else {
                 if (!set->opened)
                     return;
-                DWORD recordStart = ReadTickCount();
+                CWalkWindow recordWindow;
                 for (int r = 0; r < set->children.GetCount(); ++r) {
                     const RecordKey* record = CRecordTree::ChildAt(set, r);
                     if (IsSelectedForDeletion(dlg->recordFilterMode, record->name)) {
@@ -222,20 +216,20 @@ void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
                         if (RemoveRecordFiles(dlg, tree, &kept, record, defInstallDir))
                             LogRecordWindowRanOut(group, set, record);
                     }
-                    if (WindowPassed(recordStart)) {
+                    if (recordWindow.HasRunOut()) {
                         if (r + 1 < set->children.GetCount())
                             LogRecordWindowRanOut(group, set, NULL);
                         break;
                     }
                 }
             }
-            if (WindowPassed(setStart)) {
+            if (setWindow.HasRunOut()) {
                 if (s + 1 < group->children.GetCount())
                     LogRecordWindowRanOut(group, NULL, NULL);
                 break;
             }
         }
-        if (WindowPassed(groupStart)) {
+        if (groupWindow.HasRunOut()) {
             if (g + 1 < tree.GetGroupCount())
                 LogRecordWindowRanOut(NULL, NULL, NULL);
             break;
@@ -273,7 +267,7 @@ void ClassifyInstallLocation(const wchar_t* folder, CUnInstallDlg* dlg, Location
     CFindHandle find(FindFirstFileW(pattern, &entry));
     if (!find.IsValid())
         return;
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     do {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;   // ".", ".." and subfolders
@@ -288,7 +282,7 @@ void ClassifyInstallLocation(const wchar_t* folder, CUnInstallDlg* dlg, Location
         else
             contents->hasOtherContent = TRUE;
         return;
-    } while (!WindowPassed(start) && FindNextFileW(find.Get(), &entry));
+    } while (!window.HasRunOut() && FindNextFileW(find.Get(), &entry));
 }
 
 void RemoveRecordedFiles(CUnInstallDlg* dlg)
@@ -338,7 +332,7 @@ void CollectKeptFileKeys(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileK
         return;
     }
 
-    DWORD groupStart = ReadTickCount();
+    CWalkWindow groupWindow;
     for (int g = 0; g < tree.GetGroupCount(); ++g) {
         const RecordKey* group = tree.GetGroup(g);
         if (group->opened) {
@@ -346,7 +340,7 @@ void CollectKeptFileKeys(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileK
                 KeepEveryFile(kept, group, NULL, NULL);
                 return;
             }
-            DWORD setStart = ReadTickCount();
+            CWalkWindow setWindow;
             for (int s = 0; s < group->children.GetCount(); ++s) {
                 const RecordKey* set = CRecordTree::ChildAt(group, s);
                 // A record set that cannot be read might list any file: they all stay.
@@ -358,7 +352,7 @@ void CollectKeptFileKeys(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileK
                     KeepEveryFile(kept, group, set, NULL);
                     return;
                 }
-                DWORD recordStart = ReadTickCount();
+                CWalkWindow recordWindow;
                 for (int r = 0; r < set->children.GetCount(); ++r) {
                     const RecordKey* record = CRecordTree::ChildAt(set, r);
                     if (CountsAsStaying(dlg->recordFilterMode, record->name) && record->opened) {
@@ -366,27 +360,27 @@ void CollectKeptFileKeys(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileK
                             KeepEveryFile(kept, group, set, record);
                             return;
                         }
-                        DWORD valueStart = ReadTickCount();
+                        CWalkWindow valueWindow;
                         for (int v = 0; v < record->values.GetCount(); ++v) {
                             kept->Add(CRecordTree::ValueAt(record, v)->name);
-                            if (WindowPassed(valueStart) && v + 1 < record->values.GetCount()) {
+                            if (valueWindow.HasRunOut() && v + 1 < record->values.GetCount()) {
                                 KeepEveryFile(kept, group, set, record);
                                 return;
                             }
                         }
                     }
-                    if (WindowPassed(recordStart) && r + 1 < set->children.GetCount()) {
+                    if (recordWindow.HasRunOut() && r + 1 < set->children.GetCount()) {
                         KeepEveryFile(kept, group, set, NULL);
                         return;
                     }
                 }
-                if (WindowPassed(setStart) && s + 1 < group->children.GetCount()) {
+                if (setWindow.HasRunOut() && s + 1 < group->children.GetCount()) {
                     KeepEveryFile(kept, group, NULL, NULL);
                     return;
                 }
             }
         }
-        if (WindowPassed(groupStart) && g + 1 < tree.GetGroupCount()) {
+        if (groupWindow.HasRunOut() && g + 1 < tree.GetGroupCount()) {
             KeepEveryFile(kept, NULL, NULL, NULL);
             return;
         }

@@ -15,7 +15,6 @@ namespace {
 
 const int kMaxKeptFolders = 1024;
 const int kProfileKeyChars = 256;
-const DWORD kProfileWindowMs = 20000;
 
 struct KeptFolder {
     LONGLONG number;
@@ -148,7 +147,7 @@ void AddListedProfiles(KeptFolderSink add, void* context)
     if (RegOpenKey64View(KEY_READ, HKEY_LOCAL_MACHINE, kProfileList, profiles.Receive()) != ERROR_SUCCESS
         && RegOpenKey32View(KEY_READ, HKEY_LOCAL_MACHINE, kProfileList, profiles.Receive()) != ERROR_SUCCESS)
         return;
-    const RegWalkLimits limits = {kProfileKeyChars, kProfileWindowMs, 0};
+    const RegWalkLimits limits = {kProfileKeyChars, TRUE, 0};
     ProfileWalk walk = {add, context};
     WalkRegSubkeys(profiles.Get(), limits, AddProfileOfKey, &walk);
 }

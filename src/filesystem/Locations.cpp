@@ -8,14 +8,13 @@
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/SystemFolder.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include "wizard/UnInstallDlg.h"
 #include <shlwapi.h>
 #include <wchar.h>
 
 namespace {
 
-const DWORD kListingWindowMs = 20000;
 const int kSubKeyChars = 260;
 const int kMaxBrowserFolders = 3;
 
@@ -409,10 +408,10 @@ void RemoveProfileMozillaPlugins(CUnInstallDlg* dlg)
     // Nothing found in a profile is ever run: any signed-in user owns the
     // plug-in folder of a profile, whatever owner its files show.
     CNoLoadScope noLoad;
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     do {
         wchar_t plugins[kPathChars];
         if (IsProfileEntry(entry) && ProfilePluginFolder(root, entry.cFileName, plugins))
             RemoveComponentFiles(dlg, plugins);
-    } while (ReadTickCount() - start <= kListingWindowMs && FindNextFileW(find.Get(), &entry));
+    } while (!window.HasRunOut() && FindNextFileW(find.Get(), &entry));
 }

@@ -11,7 +11,7 @@
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include "wizard/SuiteSnapshot.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
@@ -21,7 +21,6 @@
 
 namespace {
 
-const DWORD kProfileWindowMs = 20000;
 const int kProfileNameChars = 128;
 const int kShortcutNameChars = 260;
 const wchar_t kRemoteAccessRule[] = L"Remote Access ";
@@ -371,10 +370,10 @@ void RemoveStartupShortcuts9x(CUnInstallDlg* dlg)
         && RegOpenKey64View(KEY_ENUMERATE_SUB_KEYS, HKEY_LOCAL_MACHINE, kProfileList, profiles.Receive())
                != ERROR_SUCCESS)
         return;
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     for (DWORD index = 0;; ++index) {
-        if (ReadTickCount() - start > kProfileWindowMs) {
-            LogRemoval(ActionKept, KindFolder, profilesFolder, L"time window ran out");
+        if (window.HasRunOut()) {
+            CWalkWindow::LogRestKept(KindFolder, profilesFolder);
             break;
         }
         wchar_t profile[kProfileNameChars];

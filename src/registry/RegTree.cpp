@@ -5,7 +5,7 @@
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
 
@@ -13,7 +13,6 @@ namespace {
 
 const int kSubkeyNameChars = 256;   // the registry's key-name limit plus the terminator
 const int kEmptyNameChars = 260;
-const DWORD kWalkWindowMs = 20000;
 const int kLogPathChars = 1024;
 const wchar_t kHeldRule[] = L"kept for a later stage";
 
@@ -97,7 +96,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
 {
     int logCut = EnterLogLevel(walk, subKey);
 
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     BOOL keptChild = FALSE;
     // A child that stayed for any reason (a rule below it, or its own failure,
     // logged where it happened) keeps this key too.
@@ -108,10 +107,10 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
         DWORD nameLength = kSubkeyNameChars;
         if (RegEnumKeyExW(key.Get(), index, name, &nameLength, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
             break;
-        if (ReadTickCount() - start > kWalkWindowMs) {
+        if (window.HasRunOut()) {
             // The rest of this level stays; the key's deletion is still tried.
             if (walk.logging)
-                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"time window ran out");
+                CWalkWindow::LogRestKeptKey(walk.logRoot, view, walk.logPath);
             break;
         }
         if (!IsPlainRegName(name, nameLength)) {

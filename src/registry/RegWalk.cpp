@@ -2,7 +2,7 @@
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include <wchar.h>
 
 namespace {
@@ -18,11 +18,10 @@ void Walk(HKEY key, EntryKind kind, const RegWalkLimits& limits, RegEntryVisitor
     if (!key || !visitor || limits.nameChars <= 1 || limits.nameChars > kMaxNameChars)
         return;
     wchar_t name[kMaxNameChars];
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     DWORD index = 0;
     for (int reads = 0; limits.maxReads == 0 || reads < limits.maxReads; ++reads) {
-        // Unsigned difference: correct across the tick counter's wrap.
-        if (limits.budgetMs != 0 && ReadTickCount() - start > limits.budgetMs)
+        if (limits.windowed && window.HasRunOut())
             return;
         DWORD length = static_cast<DWORD>(limits.nameChars);
         LONG result = kind == ValueEntries

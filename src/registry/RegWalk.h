@@ -9,7 +9,7 @@ class CRegKey;
 // A walk's limits.
 struct RegWalkLimits {
     int nameChars;      // name buffer in characters, terminator included
-    DWORD budgetMs;     // time window from the start of the walk; 0: none
+    BOOL windowed;      // TRUE: the walk ends when its window runs out (util/WalkWindow)
     int maxReads;       // enumeration reads in all; 0: no limit
 };
 

@@ -18,7 +18,6 @@ const int kSharedDllNameChars = 256;
 const int kModuleUsageNameChars = 256;
 const int kWalkNameChars = 260;
 const int kServerPathChars = MAX_PATH;
-const DWORD kWalkBudgetMs = 20000;
 const int kSharedDllScanReads = 1000;
 
 const wchar_t kSharedDllsKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls";
@@ -283,7 +282,7 @@ void LogPluginRegistrationKept()
     CRegKey usage;
     if (RegOpenKey32View(KEY_READ, HKEY_LOCAL_MACHINE, kModuleUsageKey, usage.Receive()) != ERROR_SUCCESS)
         return;
-    RegWalkLimits limits = {kModuleUsageNameChars, kWalkBudgetMs, 0};
+    RegWalkLimits limits = {kModuleUsageNameChars, TRUE, 0};
     WalkRegSubkeys(usage.Get(), limits, LogPluginModuleUsageKept, NULL);
 }
 
@@ -319,7 +318,7 @@ void RemoveElevationPolicies(CUnInstallDlg* dlg, HKEY root, BOOL selector)
         if (views[v](KEY_READ, root, kPolicyOwnersKey, owners.Receive()) != ERROR_SUCCESS)
             continue;
         PolicyWalk walk = {dlg, root, views[v], selector};
-        RegWalkLimits limits = {kWalkNameChars, kWalkBudgetMs, 0};
+        RegWalkLimits limits = {kWalkNameChars, TRUE, 0};
         WalkRegSubkeys(owners.Get(), limits, DeletePolicyOfOwner, &walk);
     }
 }
@@ -330,7 +329,7 @@ void RemoveCompatibilityRecords(BOOL selector)
     if (OpenRegKeyUnlinked(HKEY_CURRENT_USER, kCompatibilityRecordsKey, 0, KEY_ALL_ACCESS, records.Receive())
         != ERROR_SUCCESS)
         return;
-    RegWalkLimits limits = {kWalkNameChars, kWalkBudgetMs, 0};
+    RegWalkLimits limits = {kWalkNameChars, TRUE, 0};
     WalkRegValues(records.Get(), limits, DeleteCompatibilityRecord, &selector);
 }
 
@@ -353,7 +352,7 @@ void RemovePluginSharedEntries()
     CRegKey usage;
     if (RegOpenKey32View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, kModuleUsageKey, usage.Receive()) != ERROR_SUCCESS)
         return;
-    RegWalkLimits usageLimits = {kModuleUsageNameChars, kWalkBudgetMs, 0};
+    RegWalkLimits usageLimits = {kModuleUsageNameChars, TRUE, 0};
     WalkRegSubkeys(usage.Get(), usageLimits, DeletePluginModuleUsage, NULL);
     usage.Close();
 
@@ -361,7 +360,7 @@ void RemovePluginSharedEntries()
     if (RegOpenKey32View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, kPluginSharedDllsKey, sharedDlls.Receive())
         != ERROR_SUCCESS)
         return;
-    RegWalkLimits valueLimits = {kWalkNameChars, kWalkBudgetMs, 0};
+    RegWalkLimits valueLimits = {kWalkNameChars, TRUE, 0};
     WalkRegValues(sharedDlls.Get(), valueLimits, DeletePluginSharedDll, NULL);
 }
 
@@ -372,7 +371,7 @@ void RemoveSuiteSharedDlls()
         CRegKey sharedDlls;
         if (views[v](KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, kSharedDllsKey, sharedDlls.Receive()) != ERROR_SUCCESS)
             continue;
-        RegWalkLimits limits = {kSharedDllNameChars, 0, kSharedDllScanReads};
+        RegWalkLimits limits = {kSharedDllNameChars, FALSE, kSharedDllScanReads};
         WalkRegValues(sharedDlls.Get(), limits, DeleteSuiteSharedDll, NULL);
     }
 }

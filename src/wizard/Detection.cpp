@@ -4,14 +4,13 @@
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include "wizard/UnInstallDlg.h"
 #include <stdlib.h>
 #include <wchar.h>
 
 namespace {
 
-const DWORD kListingWindowMs = 20000;
 const int kPatternChars = 256;
 const int kSubfolderChars = 512;
 const int kFlagBytes = 16;
@@ -151,9 +150,9 @@ BOOL CUnInstallDlg::ClassifyProductLocation(const wchar_t* folder, LocationConte
         return FALSE;
 
     BOOL result = FALSE;
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     do {
-        if (ReadTickCount() - start > kListingWindowMs)
+        if (window.HasRunOut())
             break;
         const wchar_t* name = entry.cFileName;
         if (wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0 || EqualsIgnoreCaseInvariant(name, L"cache"))
