@@ -54,7 +54,7 @@ BOOL HoldComponentFolder(CUnInstallDlg* dlg, CHeldChain* held, const wchar_t* fo
     // What the door holds could keep these files' folder from going later.
     ReleaseDoorFolders(dlg);
     ChainResult result = held->HoldDownTo(folder);
-    const wchar_t* why = WhyNotHeld(result);
+    RemovalRule why = WhyNotHeld(result);
     if (why)
         LogRemoval(ActionKept, KindFolder, folder, why);
     return result == ChainHeld;

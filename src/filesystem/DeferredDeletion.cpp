@@ -100,7 +100,7 @@ void ActForNt(const wchar_t* path, NtDecision decision)
 {
     switch (decision) {
     case NtKept:
-        LogRemoval(ActionKept, KindFile, path, L"not scheduled: own program or brand folder");
+        LogRemoval(ActionKept, KindFile, path, RuleNotScheduledOwnOrBrand);
         break;
     case NtAdded:
         LogRemoval(ActionScheduled, KindFile, path);
@@ -308,7 +308,7 @@ void ScheduleFor9x(CUnInstallDlg* dlg)
         char line[kLineBytes];
         if (!FormatDeleteLine(path, line)) {
             // never written cut or altered: it would name another file
-            LogRemoval(ActionKept, KindFile, path, L"no exact short form for wininit.ini");
+            LogRemoval(ActionKept, KindFile, path, RuleNoExactShortForm);
             continue;
         }
         scheduled = TRUE;

@@ -43,7 +43,7 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
 BOOL HoldFoldersAbove(CHeldChain* above, const wchar_t* folder, TreePass pass)
 {
     ChainResult held = above->HoldFolderOf(folder);
-    const wchar_t* why = WhyNotHeld(held);
+    RemovalRule why = WhyNotHeld(held);
     if (why && pass == PassDelete)
         LogRemoval(ActionKept, KindFolder, folder, why);
     return held == ChainHeld;
@@ -85,14 +85,14 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* upperFo
         BOOL fitted = kind != TreeEntrySkip && JoinPath(child, kChildChars, folder, entry.cFileName);
         if (kind != TreeEntrySkip && !fitted && pass == PassDelete)
             LogRemovalEntry(ActionKept, kind == TreeEntryFolder ? KindFolder : KindFile, folder, entry.cFileName,
-                            L"path too long");
+                            RulePathTooLong);
         if (fitted) {
             // Of the same length as child: the two spellings differ in case only.
             JoinPath(upperChild, kChildChars, upperFolder, entry.cFileName);
             UppercaseAscii(upperChild);
             BOOL connect = wcsstr(upperChild, L"CONNECT") != NULL;
             if (connect && pass == PassDelete)
-                LogRemoval(ActionKept, kind == TreeEntryFolder ? KindFolder : KindFile, child, L"CONNECT");
+                LogRemoval(ActionKept, kind == TreeEntryFolder ? KindFolder : KindFile, child, RuleConnect);
             switch (kind) {
             case TreeEntryFolder:
                 if (mode == KeepBrandFolders && EndsWithBrandFolder(upperChild))
@@ -142,7 +142,7 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
         return FALSE;
     if (!PassesGuard(folder, pass)) {
         if (pass == PassDelete && IsRemovalLogOpen() && GetFileAttributesW(folder) != INVALID_FILE_ATTRIBUTES)
-            LogRemoval(ActionKept, KindFolder, folder, L"no brand word");
+            LogRemoval(ActionKept, KindFolder, folder, RuleNoBrandWord);
         return FALSE;
     }
     // A walk that starts below a link could be led anywhere: it does nothing.
@@ -167,14 +167,14 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
         if (pass == PassDelete && mode == RemoveWhole)
             return DeleteWalkedEntry(dlg, folder, queuedForm);
         if (pass == PassDelete)
-            LogRemoval(ActionKept, KindFolder, folder, L"link");
+            LogRemoval(ActionKept, KindFolder, folder, RuleLink);
         return FALSE;
     }
 
     // The system's and the profiles' own folders are never emptied or removed.
     if (held && IsKeptSystemFolder(level.Handle(), folder)) {
         if (pass == PassDelete)
-            LogRemoval(ActionKept, KindFolder, folder, kKeptSystemFolderRule);
+            LogRemoval(ActionKept, KindFolder, folder, RuleSystemOrProfileFolder);
         return FALSE;
     }
 
@@ -186,7 +186,7 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
     if (pass == PassUnregister)
         return result;
     if (mode == KeepBrandFolders) {
-        LogRemoval(ActionKept, KindFolder, folder, L"a brand folder: emptied, kept");
+        LogRemoval(ActionKept, KindFolder, folder, RuleBrandFolderEmptied);
         return result;
     }
 

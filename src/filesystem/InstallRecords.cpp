@@ -165,10 +165,10 @@ BOOL RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKey
             BoundedCopy(dlg->defaultInstallDir, kPathChars, value->data);
         } else if (IsKeptFileKey(dlg, tree, kept, value->name)) {
             LogRemoval(ActionKept, KindFile, value->data,
-                       kept->KeepsEverything() ? L"records that stay not all read" : L"listed by a record that stays");
+                       kept->KeepsEverything() ? RuleStayingRecordsUnread : RuleListedByStayingRecord);
         } else if (EqualsIgnoreCaseInvariant(value->name, L"qxasnt40.dll")
                    || EqualsIgnoreCaseInvariant(value->name, L"qxnetspy.dll")) {
-            LogRemoval(ActionKept, KindFile, value->data, L"never deleted from the install records");
+            LogRemoval(ActionKept, KindFile, value->data, RuleNeverDeletedFromRecords);
         } else {
             // The driver's service goes first, so that its file is no longer in use.
             if (EqualsIgnoreCaseInvariant(value->name, L"qxnt40k.sys"))

@@ -9,7 +9,6 @@
 #include <shlobj.h>
 #include <wchar.h>
 
-const wchar_t kKeptSystemFolderRule[] = L"a system or profile folder: never removed whole";
 
 namespace {
 

@@ -38,7 +38,7 @@ void RemoveAgentFolder(CUnInstallDlg* dlg, const wchar_t* folder)
 {
     if (IsFolder(folder)) {
         if (IsReachedThroughLink(folder))
-            LogRemoval(ActionKept, KindFolder, folder, L"reached through a link: nothing started");
+            LogRemoval(ActionKept, KindFolder, folder, RuleThroughLinkNothingStarted);
         else
             UnregisterAgentComponents(folder, dlg);
     }
@@ -66,7 +66,7 @@ void RemoveComponentFilesIn(CUnInstallDlg* dlg, const wchar_t* folder)
     if (!folder || !folder[0] || !IsFolder(folder))
         return;
     if (IsReachedThroughLink(folder))
-        LogRemoval(ActionKept, KindFolder, folder, L"reached through a link: component files left");
+        LogRemoval(ActionKept, KindFolder, folder, RuleThroughLinkFilesLeft);
     else
         RemoveComponentFiles(dlg, folder);
 }
@@ -85,7 +85,7 @@ void RemoveConflictFolder(CUnInstallDlg* dlg, const wchar_t* cache, const wchar_
     if (!JoinLocation(folder, kPathChars, cache, name) || !IsFolder(folder))
         return;
     if (IsReachedThroughLink(folder)) {
-        LogRemoval(ActionKept, KindFolder, folder, L"reached through a link");
+        LogRemoval(ActionKept, KindFolder, folder, RuleReachedThroughLink);
         return;
     }
     RemoveComponentFiles(dlg, folder);
@@ -94,7 +94,7 @@ void RemoveConflictFolder(CUnInstallDlg* dlg, const wchar_t* cache, const wchar_
     if (RemoveDirectoryW(folder))
         LogRemoval(ActionRemoved, KindFolder, folder);
     else
-        LogRemoval(ActionKept, KindFolder, folder, L"holds other vendors' controls");
+        LogRemoval(ActionKept, KindFolder, folder, RuleOtherVendorsControls);
 }
 
 // A path that a per-user value names (the user may have written anything
@@ -107,7 +107,7 @@ void DeleteNamedByUserValue(CUnInstallDlg* dlg, const wchar_t* path)
         return;
     BOOL folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (!IsSuitePath(path, BrandAbovePath)) {
-        LogRemoval(ActionKept, folder ? KindFolder : KindFile, path, L"not below a folder of the suite");
+        LogRemoval(ActionKept, folder ? KindFolder : KindFile, path, RuleNotBelowSuiteFolder);
         return;
     }
     if (!folder) {
@@ -115,7 +115,7 @@ void DeleteNamedByUserValue(CUnInstallDlg* dlg, const wchar_t* path)
         return;
     }
     if (PathIsLink(path))
-        LogRemoval(ActionKept, KindFolder, path, L"link");
+        LogRemoval(ActionKept, KindFolder, path, RuleLink);
     else if (RemoveDirectoryW(path))
         LogRemoval(ActionRemoved, KindFolder, path);
     else
@@ -363,7 +363,7 @@ void RemoveSuiteFolders(CUnInstallDlg* dlg)
         // user named "ZenqoRoom" keeps the profile that holds an install folder.
         if (!IsSuitePath(path, BrandInPath)) {
             if (IsFolder(path))
-                LogRemoval(ActionKept, KindFolder, path, L"no brand word");
+                LogRemoval(ActionKept, KindFolder, path, RuleNoBrandWord);
             continue;
         }
         RemoveFolderTree(dlg, path, RemoveWhole);

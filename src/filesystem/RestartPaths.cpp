@@ -14,8 +14,6 @@
 
 namespace {
 
-const wchar_t kNotScheduledReplaceable[] = L"its folders could be replaced by another user: not scheduled";
-const wchar_t kNotScheduledUnsecured[] = L"its folders could not be made the administrators' own: not scheduled";
 
 // Names the private folder's files: a name of this run's own, never one a
 // later filter would pass over (no brand word).
@@ -103,7 +101,7 @@ BOOL SecureTheWay(const CHeldChain& chain, const wchar_t* entry)
     int count = DescribeWay(chain, folders);
     int first = FirstFolderToSecure(folders, count);
     if (first < 0) {
-        LogRemoval(ActionKept, KindFile, entry, kNotScheduledReplaceable);
+        LogRemoval(ActionKept, KindFile, entry, RuleReplaceableFolders);
         return FALSE;
     }
     if (first == count)
@@ -111,7 +109,7 @@ BOOL SecureTheWay(const CHeldChain& chain, const wchar_t* entry)
     PSECURITY_DESCRIPTOR descriptor = NULL;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPrivateFolderSddl, SDDL_REVISION_1, &descriptor,
                                                               NULL)) {
-        LogRemoval(ActionKept, KindFile, entry, kNotScheduledUnsecured);
+        LogRemoval(ActionKept, KindFile, entry, RuleUnsecuredFolders);
         return FALSE;
     }
     BOOL secured = TRUE;
@@ -119,7 +117,7 @@ BOOL SecureTheWay(const CHeldChain& chain, const wchar_t* entry)
         secured = SecureFolder(chain, i, descriptor);
     LocalFree(descriptor);
     if (!secured)
-        LogRemoval(ActionKept, KindFile, entry, kNotScheduledUnsecured);
+        LogRemoval(ActionKept, KindFile, entry, RuleUnsecuredFolders);
     return secured;
 }
 
@@ -144,7 +142,7 @@ BOOL ContainingChainIsProtected(const wchar_t* entry)
 // Logs why the stage leaves entry when result is no success.
 BOOL Held(ChainResult result, const wchar_t* entry)
 {
-    const wchar_t* why = WhyNotHeld(result);
+    RemovalRule why = WhyNotHeld(result);
     if (why)
         LogRemoval(ActionKept, KindFile, entry, why);
     return result == ChainHeld;
@@ -202,7 +200,7 @@ const wchar_t* PathToScheduleAtRestart(CUnInstallDlg* dlg, const wchar_t* entry,
     // it leads to is the suite's to hand over (under Wine both a rename and
     // the deletion at the next start reach what a link leads to).
     if (PathIsLink(entry)) {
-        LogRemoval(ActionKept, KindFile, entry, L"a link: not scheduled");
+        LogRemoval(ActionKept, KindFile, entry, RuleLinkNotScheduled);
         return NULL;
     }
     if (ContainingChainIsProtected(entry))

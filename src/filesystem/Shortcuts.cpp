@@ -100,7 +100,7 @@ void RemoveRowFolder(const ShortcutWalk& walk, const wchar_t* folder)
     if (RemoveDirectoryW(folder))
         LogRemoval(ActionRemoved, KindFolder, folder);
     else if (GetLastError() == ERROR_DIR_NOT_EMPTY)
-        LogRemoval(ActionKept, KindFolder, folder, L"holds what is not a shortcut of the suite");
+        LogRemoval(ActionKept, KindFolder, folder, RuleNotSuiteShortcut);
     else
         LogRemovalFailure(KindFolder, folder, GetLastError());
 }
@@ -109,7 +109,7 @@ void WalkSubfolder(const ShortcutWalk& walk, const wchar_t* child, const wchar_t
 {
     if (where == WalkedRowFolder) {
         if (BelowRootHolds(walk, child, L"CONNECT"))
-            LogRemoval(ActionKept, KindFolder, child, L"CONNECT");
+            LogRemoval(ActionKept, KindFolder, child, RuleConnect);
         else
             RemoveRowFolder(walk, child);
         return;
@@ -123,7 +123,7 @@ void WalkSubfolder(const ShortcutWalk& walk, const wchar_t* child, const wchar_t
         if (where == WalkedSuiteFolder || suiteFolder)
             RemoveRowFolder(walk, child);
         else
-            LogRemoval(ActionKept, KindFolder, child, L"no brand folder below the desktop or menu");
+            LogRemoval(ActionKept, KindFolder, child, RuleNoBrandShortcutFolder);
     } else if (suiteFolder) {
         WalkFolder(walk, child, WalkedSuiteFolder);
     }
@@ -154,7 +154,7 @@ void WalkFolder(const ShortcutWalk& walk, const wchar_t* folder, WalkedFolder wh
             continue;
         if (where == WalkedRowFolder) {
             if (BelowRootHolds(walk, child, L"CONNECT"))
-                LogRemoval(ActionKept, KindFile, child, L"CONNECT");
+                LogRemoval(ActionKept, KindFile, child, RuleConnect);
             else
                 DeleteInstalledFile(walk.dlg, child);
         } else if (NameMatches(walk, entry.cFileName)

@@ -23,7 +23,7 @@ void DeleteEntryBelow(HKEY software, HKEY root, REGSAM view, const wchar_t* soft
     if (result == ERROR_SUCCESS)
         LogRemovalKey(ActionRemoved, root, view, entry);
     else if (result == ERROR_ACCESS_DENIED)
-        LogRemovalKey(ActionKept, root, view, entry, L"holds subkeys");
+        LogRemovalKey(ActionKept, root, view, entry, RuleHoldsSubkeys);
 }
 
 } // namespace

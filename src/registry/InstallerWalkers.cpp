@@ -397,7 +397,7 @@ BOOL RemoveSuiteClientValues(const CUnInstallDlg* dlg, const wchar_t* components
         return FALSE;
     if (subkeys == 0 && values == 0)
         return TRUE;
-    LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, path, L"other products' component");
+    LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, path, RuleOtherProductsComponent);
     return FALSE;
 }
 

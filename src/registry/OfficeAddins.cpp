@@ -30,7 +30,7 @@ void RemoveAddinOfVersion(const wchar_t* version)
     if (result == ERROR_SUCCESS)
         LogRemovalKey(ActionRemoved, HKEY_CURRENT_USER, 0, path);
     else if (result == ERROR_ACCESS_DENIED)
-        LogRemovalKey(ActionKept, HKEY_CURRENT_USER, 0, path, L"holds subkeys");
+        LogRemovalKey(ActionKept, HKEY_CURRENT_USER, 0, path, RuleHoldsSubkeys);
 }
 
 } // namespace

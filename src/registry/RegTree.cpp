@@ -14,7 +14,6 @@ namespace {
 const int kSubkeyNameChars = 256;   // the registry's key-name limit plus the terminator
 const int kEmptyNameChars = 260;
 const int kLogPathChars = 1024;
-const wchar_t kHeldRule[] = L"kept for a later stage";
 
 
 BOOL EqualsInvariant(const wchar_t* a, const wchar_t* b)
@@ -73,7 +72,7 @@ int EnterLogLevel(RegTreeWalk& walk, const wchar_t* subKey)
 // The outcome of one key. A key that could not go because something below it
 // stayed is kept with that rule; any other refused deletion is a failure,
 // counted whether or not the log is written.
-void LogKeyOutcome(const RegTreeWalk& walk, REGSAM view, LONG result, const wchar_t* rule, BOOL childStayed)
+void LogKeyOutcome(const RegTreeWalk& walk, REGSAM view, LONG result, RemovalRule rule, BOOL childStayed)
 {
     if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND || rule || childStayed) {
         if (!walk.logging)
@@ -81,7 +80,7 @@ void LogKeyOutcome(const RegTreeWalk& walk, REGSAM view, LONG result, const wcha
         if (result == ERROR_SUCCESS)
             LogRemovalKey(ActionRemoved, walk.logRoot, view, walk.logPath);
         else if (rule || childStayed)
-            LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, rule ? rule : L"holds a kept subkey");
+            LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, rule ? rule : RuleHoldsKeptSubkey);
         return;
     }
     LogRemovalKeyFailure(walk.logRoot, view, walk.logPath, static_cast<DWORD>(result));
@@ -120,7 +119,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
         if (walk.recordFilterMode == 1 && EqualsInvariant(name, L"RA")) {
             if (walk.logging) {
                 int cut = EnterLogLevel(walk, name);
-                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"agent records kept for their stage");
+                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, RuleAgentRecordsForStage);
                 walk.logPath[cut] = L'\0';
             }
             ++index;
@@ -131,7 +130,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
             walk.holds->NoteHeldBack(held, TRUE, walk.keepRule);
             if (walk.logging) {
                 int cut = EnterLogLevel(walk, name);
-                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, kHeldRule);
+                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, RuleKeptForLaterStage);
                 walk.logPath[cut] = L'\0';
             }
             keptChild = TRUE;
@@ -142,7 +141,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
             (walk.keepRule == KeepOutlook && walk.outlookName[0] && EqualsUserLocale(name, walk.outlookName))) {
             if (walk.logging) {
                 int cut = EnterLogLevel(walk, name);
-                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"Outlook add-in kept");
+                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, RuleOutlookAddin);
                 walk.logPath[cut] = L'\0';
             }
             keptChild = TRUE;
@@ -169,13 +168,13 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
         }
     }
 
-    const wchar_t* rule = NULL;
+    RemovalRule rule = RuleNone;
     if (keepDepth != 0)
-        rule = L"upper level kept";
+        rule = RuleUpperLevelKept;
     else if (keptChild)
-        rule = L"holds a kept subkey";
+        rule = RuleHoldsKeptSubkey;
     else if (!FilterAllowsDeletion(walk.recordFilterMode, subKey))
-        rule = L"outside the stage's record scope";
+        rule = RuleOutsideRecordScope;
     LONG result = rule ? -1 : DeleteRegKeyAsOpened(key, parent, subKey);
     key.Close();
     LogKeyOutcome(walk, view, result, rule, childStayed);
@@ -219,13 +218,13 @@ LONG CUnInstallDlg::DeleteRegTree(HKEY parent, const wchar_t* subKey, int keepDe
             if (held) {
                 informationHolds.NoteHeldBack(held, FALSE, keepRule);
                 if (walk.logging)
-                    LogRemovalKey(ActionKept, parent, kViews[v], subKey, kHeldRule);
+                    LogRemovalKey(ActionKept, parent, kViews[v], subKey, RuleKeptForLaterStage);
                 return -1;
             }
             return DeleteRegTreeLevel(walk, parent, subKey, key, isLink, keepDepth, kViews[v], TRUE);
         }
         if (result == kRegLinkMet && walk.logging && !linkLogged) {
-            LogRemovalKey(ActionKept, parent, kViews[v], subKey, L"link on the path");
+            LogRemovalKey(ActionKept, parent, kViews[v], subKey, RuleLinkOnPath);
             linkLogged = TRUE;
         }
     }

@@ -35,7 +35,6 @@ const wchar_t kAgentVersionFolder[] = L"319";
 const wchar_t kLegacyDriverKey[] = L"SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_QXNT40K";
 const wchar_t kAgentConfigKey[] = L"SOFTWARE\\ZENQO\\Config\\RA";
 const wchar_t kDocumentEditorPrefix[] = L"Applications\\";
-const wchar_t kPluginKeptRule[] = L"plug-in DLL not removed";
 
 // Below HKLM "Software", deepest first: the plain deletion takes leaves only.
 const wchar_t* const kMeetingHistoryKeys[] = {
@@ -254,7 +253,7 @@ BOOL LogPluginModuleUsageKept(HKEY, const wchar_t* name, void*)
     if (IsPluginModuleUsage(name)) {
         wchar_t path[kRegPathChars];
         JoinForLog(path, kRegPathChars, kModuleUsageKey, name);
-        LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, kPluginKeptRule);
+        LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, RulePluginDllKept);
     }
     return FALSE;
 }
@@ -277,7 +276,7 @@ void LogPluginRegistrationKept()
         if (RegOpenKey32View(KEY_READ, g_pluginBlock[i].root, g_pluginBlock[i].path, key.Receive()) != ERROR_SUCCESS)
             continue;
         REGSAM view = g_pluginBlock[i].root == HKEY_LOCAL_MACHINE ? KEY_WOW64_32KEY : 0;
-        LogRemovalKey(ActionKept, g_pluginBlock[i].root, view, g_pluginBlock[i].path, kPluginKeptRule);
+        LogRemovalKey(ActionKept, g_pluginBlock[i].root, view, g_pluginBlock[i].path, RulePluginDllKept);
     }
     CRegKey usage;
     if (RegOpenKey32View(KEY_READ, HKEY_LOCAL_MACHINE, kModuleUsageKey, usage.Receive()) != ERROR_SUCCESS)

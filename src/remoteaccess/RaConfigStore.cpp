@@ -173,13 +173,13 @@ int DeleteRaSubkey(const char* name)
     if (status == ERROR_SUCCESS)
         LogRemovalKey(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path);
     else if (status == ERROR_ACCESS_DENIED)
-        LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, L"holds subkeys");
+        LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, RuleHoldsSubkeys);
     else
         LogRemovalKeyFailure(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, status);
     return 1;
 }
 
-void LogRaSubkeyKept(const char* name, const wchar_t* rule)
+void LogRaSubkeyKept(const char* name, RemovalRule rule)
 {
     if (!IsRemovalLogOpen())
         return;

@@ -7,6 +7,7 @@
 // Numbers are stored as decimal text (REG_SZ); a value of another type counts
 // as absent. Every read falls back to its default; nothing is reported.
 #include <windows.h>
+#include "util/RemovalLog.h"
 
 // Buffer sizes of the raw reads, in bytes, terminator included.
 const DWORD kRaProxyServerBytes = 256;
@@ -42,7 +43,7 @@ int DeleteRaSubkey(const char* name);
 
 // Tells the removal log that the store's subkey name stays, and why (when
 // the log is on and the subkey exists).
-void LogRaSubkeyKept(const char* name, const wchar_t* rule);
+void LogRaSubkeyKept(const char* name, RemovalRule rule);
 
 // The proxy configured for the agent: 1 when "RAProxyEnable" reads as a
 // nonzero 4-byte number and "RAProxyServer" reads into server

@@ -18,10 +18,10 @@ BOOL CWalkWindow::HasRunOut() const
 
 void CWalkWindow::LogRestKept(RemovalKind kind, const wchar_t* what)
 {
-    LogRemoval(ActionKept, kind, what, L"time window ran out");
+    LogRemoval(ActionKept, kind, what, RuleTimeWindowRanOut);
 }
 
 void CWalkWindow::LogRestKeptKey(HKEY root, REGSAM view, const wchar_t* key)
 {
-    LogRemovalKey(ActionKept, root, view, key, L"time window ran out");
+    LogRemovalKey(ActionKept, root, view, key, RuleTimeWindowRanOut);
 }
