@@ -4,6 +4,7 @@
 #include "filesystem/HeldChain.h"
 #include "filesystem/TrustedFile.h"
 #include "suitedata/ComponentNames.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
@@ -21,7 +22,7 @@ const int kToolCommandChars = 1024;
 
 BOOL IsDownloadCache(const wchar_t* folder)
 {
-    return wcsstr(folder, L"Down") || (wcsstr(folder, L"down") && !wcsstr(folder, L"319"));
+    return wcsstr(folder, L"Down") || (wcsstr(folder, L"down") && !wcsstr(folder, kAgentRecordName));
 }
 
 // One name of the held folder (the folder is named as given, for the log and the queue).

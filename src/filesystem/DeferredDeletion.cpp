@@ -5,6 +5,7 @@
 #include "filesystem/PathGuards.h"
 #include "filesystem/RestartPaths.h"
 #include "shell/Platform.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/HeapBlock.h"
 #include "util/HeapText.h"
@@ -78,7 +79,7 @@ NtDecision DecideForNt(CUnInstallDlg* dlg, const wchar_t* path, const wchar_t* o
     const wchar_t* component = NULL;
     LastComponent(upper, FALSE, &component);
 
-    BOOL passOver = IsOwnProgramFile(dlg, path) || !PathFileExistsW(path) || wcsstr(component, L"ZENQO")
+    BOOL passOver = IsOwnProgramFile(dlg, path) || !PathFileExistsW(path) || wcsstr(component, kBrandWordUpper)
                     || (ownFolder[0] && wcsstr(component, ownFolder));
     if (passOver)
         return IsRemovalLogOpen() && PathFileExistsW(path) ? NtKept : NtLeftOut;

@@ -6,6 +6,7 @@
 #include "filesystem/KeptFolders.h"
 #include "filesystem/ListedSpelling.h"
 #include "filesystem/PathGuards.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
@@ -30,9 +31,9 @@ BOOL PassesGuard(const wchar_t* folder, TreePass pass)
     wchar_t copy[kGuardChars];
     if (!BoundedCopy(copy, kGuardChars, folder))
         return FALSE;
-    if (ResolvedPathContains(copy, L"ZENQO"))
+    if (ResolvedPathContains(copy, kBrandWordUpper))
         return TRUE;
-    return pass == PassDelete && ResolvedPathContains(copy, L"CONFLICT");
+    return pass == PassDelete && ResolvedPathContains(copy, kConflictWord);
 }
 
 BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedForm, const wchar_t* upperForm,
@@ -90,7 +91,7 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* upperFo
             // Of the same length as child: the two spellings differ in case only.
             JoinPath(upperChild, kChildChars, upperFolder, entry.cFileName);
             UppercaseAscii(upperChild);
-            BOOL connect = wcsstr(upperChild, L"CONNECT") != NULL;
+            BOOL connect = wcsstr(upperChild, kConnectWord) != NULL;
             if (connect && pass == PassDelete)
                 LogRemoval(ActionKept, kind == TreeEntryFolder ? KindFolder : KindFile, child, RuleConnect);
             switch (kind) {

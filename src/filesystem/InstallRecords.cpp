@@ -7,7 +7,9 @@
 #include "shell/ProgramState.h"
 #include "suitedata/SuiteData.h"
 #include "util/BoundedText.h"
+#include "suitedata/RecordFilter.h"
 #include "util/HeapText.h"
+#include "suitedata/SuiteWords.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
 #include "util/WalkWindow.h"
@@ -23,29 +25,6 @@ void LoadResourceString(UINT id, wchar_t* text, int capacity, const wchar_t* fal
 {
     if (LoadStringW(g_hInstance, id, text, capacity) <= 0)
         BoundedCopy(text, capacity, fallback);
-}
-
-BOOL IsRecord319(const wchar_t* name) { return lstrcmpiW(name, L"319") == 0; }
-BOOL IsRecord350(const wchar_t* name) { return lstrcmpiW(name, L"350") == 0; }
-
-// Records whose files the current filter deletes.
-BOOL IsSelectedForDeletion(int recordFilterMode, const wchar_t* recordName)
-{
-    switch (recordFilterMode) {
-    case 1: return !IsRecord319(recordName);
-    case 2: return IsRecord319(recordName);
-    default: return FALSE;
-    }
-}
-
-// Records that stay under the current filter, for the sharing test.
-BOOL CountsAsStaying(int recordFilterMode, const wchar_t* recordName)
-{
-    switch (recordFilterMode) {
-    case 1: return IsRecord319(recordName) || IsRecord350(recordName);
-    case 2: return !IsRecord319(recordName);
-    default: return FALSE;
-    }
 }
 
 void AppendInstallLocation(CUnInstallDlg* dlg, const wchar_t* folder)
@@ -209,7 +188,7 @@ void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
                 CWalkWindow recordWindow;
                 for (int r = 0; r < set->children.GetCount(); ++r) {
                     const RecordKey* record = CRecordTree::ChildAt(set, r);
-                    if (IsSelectedForDeletion(dlg->recordFilterMode, record->name)) {
+                    if (FilterDeletesRecordFiles(dlg->recordFilterMode, record->name)) {
                         dlg->defaultInstallDir[0] = L'\0';
                         if (!record->opened)
                             return;
@@ -271,9 +250,9 @@ void ClassifyInstallLocation(const wchar_t* folder, CUnInstallDlg* dlg, Location
     do {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;   // ".", ".." and subfolders
-        if (wcsstr(folder, L"319"))
+        if (wcsstr(folder, kAgentRecordName))
             contents->has319 = TRUE;
-        else if (wcsstr(folder, L"350"))
+        else if (wcsstr(folder, kStayingMeetingRecordName))
             contents->has350 = TRUE;
         else if (wcsstr(folder, L"Productivity Tools"))
             contents->hasProductivityTools = TRUE;
@@ -355,7 +334,7 @@ void CollectKeptFileKeys(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileK
                 CWalkWindow recordWindow;
                 for (int r = 0; r < set->children.GetCount(); ++r) {
                     const RecordKey* record = CRecordTree::ChildAt(set, r);
-                    if (CountsAsStaying(dlg->recordFilterMode, record->name) && record->opened) {
+                    if (FilterCountsRecordAsStaying(dlg->recordFilterMode, record->name) && record->opened) {
                         if (!record->complete) {
                             KeepEveryFile(kept, group, set, record);
                             return;

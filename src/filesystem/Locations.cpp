@@ -6,6 +6,7 @@
 #include "shell/UninstallEntry.h"
 #include "suitedata/BrandWord.h"
 #include "util/BoundedText.h"
+#include "suitedata/SuiteWords.h"
 #include "util/Owners.h"
 #include "util/SystemFolder.h"
 #include "util/WalkWindow.h"
@@ -183,7 +184,7 @@ BOOL JoinLocation(wchar_t* dst, int capacity, const wchar_t* location, const wch
 
 BOOL IsSuitePath(const wchar_t* path, BrandPlace place)
 {
-    if (!IsFullPathLocation(path) || !ResolvedPathContains(path, L"ZENQO"))
+    if (!IsFullPathLocation(path) || !ResolvedPathContains(path, kBrandWordUpper))
         return FALSE;
     wchar_t resolved[MAX_PATH];
     DWORD length = GetFullPathNameW(path, MAX_PATH, resolved, NULL);

@@ -10,6 +10,7 @@
 #include "remoteaccess/AgentComponents.h"
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
@@ -22,7 +23,7 @@
 namespace {
 
 const int kSuiteFolderChars = 256;
-const wchar_t kBrandFolder[] = L"ZENQO";
+const wchar_t* const kBrandFolder = kBrandWordUpper;
 const wchar_t kAgentFolder[] = L"ZENQO\\319";
 const wchar_t kNestedAgentFolder[] = L"ZENQO\\ZENQO\\319";
 
@@ -273,7 +274,7 @@ void RemoveAgentFolders(CUnInstallDlg* dlg)
     // The suite's all-users menu folder, only when nothing is left in it.
     wchar_t menu[kPathChars];
     wchar_t menuFolder[kPathChars];
-    if (GetShellFolder(CSIDL_COMMON_PROGRAMS, menu) && JoinLocation(menuFolder, kPathChars, menu, L"Zenqo")
+    if (GetShellFolder(CSIDL_COMMON_PROGRAMS, menu) && JoinLocation(menuFolder, kPathChars, menu, kBrandWord)
         && RemoveDirectoryW(menuFolder))
         LogRemoval(ActionRemoved, KindFolder, menuFolder);
 

@@ -5,6 +5,7 @@
 #include "filesystem/NtFileCalls.h"
 #include "filesystem/PathGuards.h"
 #include "filesystem/PrivateFolder.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
@@ -60,7 +61,7 @@ int DescribeWay(const CHeldChain& chain, WayFolder* folders)
     int count = chain.LevelCount();
     for (int i = 0; i < count; ++i) {
         const wchar_t* name = chain.FolderPath() + chain.LevelStart(i);
-        folders[i].holdsBrand = NameHoldsWord(name, chain.LevelEnd(i) - chain.LevelStart(i), L"ZENQO");
+        folders[i].holdsBrand = NameHoldsWord(name, chain.LevelEnd(i) - chain.LevelStart(i), kBrandWordUpper);
         wchar_t folder[MAX_PATH];
         BoundedCopy(folder, MAX_PATH, chain.FolderPath());
         folder[chain.LevelEnd(i)] = L'\0';

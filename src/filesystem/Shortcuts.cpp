@@ -9,6 +9,7 @@
 #include "suitedata/BrandWord.h"
 #include "suitedata/ShortcutTable.h"
 #include "util/BoundedText.h"
+#include "suitedata/SuiteWords.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
 #include "util/WalkWindow.h"
@@ -108,7 +109,7 @@ void RemoveRowFolder(const ShortcutWalk& walk, const wchar_t* folder)
 void WalkSubfolder(const ShortcutWalk& walk, const wchar_t* child, const wchar_t* name, WalkedFolder where)
 {
     if (where == WalkedRowFolder) {
-        if (BelowRootHolds(walk, child, L"CONNECT"))
+        if (BelowRootHolds(walk, child, kConnectWord))
             LogRemoval(ActionKept, KindFolder, child, RuleConnect);
         else
             RemoveRowFolder(walk, child);
@@ -153,7 +154,7 @@ void WalkFolder(const ShortcutWalk& walk, const wchar_t* folder, WalkedFolder wh
         if (!IsShortcutEntry(entry))
             continue;
         if (where == WalkedRowFolder) {
-            if (BelowRootHolds(walk, child, L"CONNECT"))
+            if (BelowRootHolds(walk, child, kConnectWord))
                 LogRemoval(ActionKept, KindFile, child, RuleConnect);
             else
                 DeleteInstalledFile(walk.dlg, child);
@@ -230,7 +231,7 @@ public:
             if (name && name[0])
                 WalkHeldRoot(dlg, paths[i], name, folderName, match);
             wchar_t brandFolder[kPathChars];
-            if (kRoots[i].menu && JoinLocation(brandFolder, kPathChars, paths[i], L"ZENQO")
+            if (kRoots[i].menu && JoinLocation(brandFolder, kPathChars, paths[i], kBrandWordUpper)
                 && GetFileAttributesW(brandFolder) != INVALID_FILE_ATTRIBUTES)
                 RemoveFolderTree(dlg, brandFolder, KeepBrandFolders);
         }

@@ -2,6 +2,7 @@
 #include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
+#include "suitedata/RecordFilter.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
@@ -26,27 +27,13 @@ BOOL EqualsUserLocale(const wchar_t* a, const wchar_t* b)
     return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, -1, b, -1) == CSTR_EQUAL;
 }
 
-// Whether the record filter lets a key of this name go.
-BOOL FilterAllowsDeletion(int recordFilterMode, const wchar_t* subKey)
-{
-    BOOL isAgentVersion = EqualsInvariant(subKey, L"319");
-    switch (recordFilterMode) {
-    case 1:
-        return !isAgentVersion;
-    case 2:
-        return isAgentVersion;
-    default:
-        return TRUE;
-    }
-}
-
 } // namespace
 
 namespace {
 
 // What every level of one recursive deletion shares.
 struct RegTreeWalk {
-    int recordFilterMode;
+    RecordFilter recordFilter;
     RegKeepRule keepRule;
     // The keys that later stages still read: left below the walk's top key.
     CInformationHolds* holds;
@@ -116,7 +103,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
             ++index;
             continue;
         }
-        if (walk.recordFilterMode == 1 && EqualsInvariant(name, L"RA")) {
+        if (FilterKeepsAgentRecordsKey(walk.recordFilter, name)) {
             if (walk.logging) {
                 int cut = EnterLogLevel(walk, name);
                 LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, RuleAgentRecordsForStage);
@@ -173,7 +160,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
         rule = RuleUpperLevelKept;
     else if (keptChild)
         rule = RuleHoldsKeptSubkey;
-    else if (!FilterAllowsDeletion(walk.recordFilterMode, subKey))
+    else if (!FilterAllowsKeyDeletion(walk.recordFilter, subKey))
         rule = RuleOutsideRecordScope;
     LONG result = rule ? -1 : DeleteRegKeyAsOpened(key, parent, subKey);
     key.Close();
@@ -193,7 +180,7 @@ LONG CUnInstallDlg::DeleteRegTree(HKEY parent, const wchar_t* subKey, int keepDe
         return -1;
 
     RegTreeWalk walk;
-    walk.recordFilterMode = recordFilterMode;
+    walk.recordFilter = recordFilterMode;
     walk.keepRule = keepRule;
     walk.holds = &informationHolds;
     walk.topKey = subKey;

@@ -6,6 +6,7 @@
 #include "shell/Platform.h"
 #include "suitedata/RegistrationTables.h"
 #include "util/BoundedText.h"
+#include "suitedata/SuiteWords.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
@@ -31,7 +32,6 @@ const wchar_t kElevationPoliciesKey[] = L"Software\\Microsoft\\Internet Explorer
 const wchar_t kCompatibilityRecordsKey[] =
     L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility Assistant\\Persisted";
 const wchar_t kSetupProgram[] = L"\\qxinst.exe";
-const wchar_t kAgentVersionFolder[] = L"319";
 const wchar_t kLegacyDriverKey[] = L"SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_QXNT40K";
 const wchar_t kAgentConfigKey[] = L"SOFTWARE\\ZENQO\\Config\\RA";
 const wchar_t kDocumentEditorPrefix[] = L"Applications\\";
@@ -54,7 +54,7 @@ typedef LONG (*RegViewOpener)(REGSAM access, HKEY root, const wchar_t* subKey, H
 
 BOOL ChosenBySelector(const wchar_t* name, BOOL selector)
 {
-    BOOL agentEntry = wcsstr(name, kAgentVersionFolder) != NULL;
+    BOOL agentEntry = wcsstr(name, kAgentRecordName) != NULL;
     return selector ? !agentEntry : agentEntry;
 }
 
@@ -95,11 +95,10 @@ void LogPluginRegistrationKept();
 // The install records' tree under a record filter. The filter scopes the
 // records' version folders ("319", "RA") and nothing else: it is in force for
 // this deletion only, and every other deletion of a step runs without it.
-void DeleteInstallRecords(CUnInstallDlg* dlg, int keepDepth, RegKeepRule keepRule, int recordFilterMode)
+void DeleteInstallRecords(CUnInstallDlg* dlg, int keepDepth, RegKeepRule keepRule, RecordFilter filter)
 {
-    dlg->recordFilterMode = recordFilterMode;
+    CRecordFilterScope scope(dlg->recordFilterMode, filter);
     dlg->DeleteRegTree(HKEY_LOCAL_MACHINE, g_installRecordsKey, keepDepth, keepRule);
-    dlg->recordFilterMode = 0;
 }
 
 // Whether a class key of the plug-in names a server file that is there, or
@@ -193,8 +192,7 @@ BOOL DeletePolicyOfOwner(HKEY owners, const wchar_t* name, void* context)
         return FALSE;
     // The record filter scopes the install records' version folders; a policy
     // is none, and under the agent's filter it could never go.
-    int recordFilterMode = walk->dlg->recordFilterMode;
-    walk->dlg->recordFilterMode = 0;
+    CRecordFilterScope filterOff(walk->dlg->recordFilterMode, RecordFilterNone);
     // A 32-bit installer wrote the policy in the 32-bit view; a 64-bit one in
     // the other. The user's policies' key is never a way to the machine's.
     const REGSAM views[] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
@@ -204,7 +202,6 @@ BOOL DeletePolicyOfOwner(HKEY owners, const wchar_t* name, void* context)
             == ERROR_SUCCESS)
             walk->dlg->DeleteRegTree(policies.Get(), policy, 0, NoKeep);
     }
-    walk->dlg->recordFilterMode = recordFilterMode;
     // The owner's key stays: the walk moves on.
     return FALSE;
 }
@@ -377,7 +374,7 @@ void RemoveSuiteSharedDlls()
 
 void CUnInstallDlg::RemoveSuiteRegistrations()
 {
-    recordFilterMode = 0;
+    CRecordFilterScope filterOff(recordFilterMode, RecordFilterNone);
     RemoveSharedRecords(this);
     DeleteKey(this, HKEY_LOCAL_MACHINE, g_installRecordsKey);
     DeleteUnderMachineAndUser(this, g_formerVendorKey);
@@ -400,11 +397,11 @@ void CUnInstallDlg::RemoveSuiteRegistrations()
 
 void CUnInstallDlg::RemoveSuiteRegistrationsKeepOutlook()
 {
-    recordFilterMode = 0;
+    CRecordFilterScope filterOff(recordFilterMode, RecordFilterNone);
     RemoveSharedRecords(this);
     // The Outlook component's records keep the top two levels above them.
     if (outlookRecordSeen) {
-        DeleteInstallRecords(this, 2, KeepOutlook, 0);
+        DeleteInstallRecords(this, 2, KeepOutlook, RecordFilterNone);
     } else {
         DeleteKey(this, HKEY_LOCAL_MACHINE, g_installRecordsKey);
         DeleteKey(this, HKEY_LOCAL_MACHINE, g_formerVendorKey);
@@ -419,13 +416,13 @@ void CUnInstallDlg::RemoveSuiteRegistrationsKeepOutlook()
 
 void CUnInstallDlg::RemoveMeetingRegistrations()
 {
-    recordFilterMode = 0;
+    CRecordFilterScope filterOff(recordFilterMode, RecordFilterNone);
     RemoveElevationPolicies(this, HKEY_LOCAL_MACHINE, TRUE);
     RemoveElevationPolicies(this, HKEY_CURRENT_USER, TRUE);
     RemoveCompatibilityRecords(TRUE);
     DeleteMeetingHistoryKeys();
     // The meeting side's records; the agent's ("319", "RA") stay for the next step.
-    DeleteInstallRecords(this, 3, NoKeep, 1);
+    DeleteInstallRecords(this, 3, NoKeep, RecordFilterMeeting);
     DeleteKey(this, HKEY_CURRENT_USER, g_formerVendorKey);
     DeletePowerPointAddins(this);
     DeleteRootedKeys(this, g_fileTypeTail, g_fileTypeTailCount);
@@ -437,11 +434,11 @@ void CUnInstallDlg::RemoveMeetingRegistrations()
 
 void CUnInstallDlg::RemoveAgentRegistrations()
 {
-    recordFilterMode = 0;
+    CRecordFilterScope filterOff(recordFilterMode, RecordFilterNone);
     RemoveElevationPolicies(this, HKEY_LOCAL_MACHINE, FALSE);
     RemoveElevationPolicies(this, HKEY_CURRENT_USER, FALSE);
     RemoveCompatibilityRecords(FALSE);
     // With the agent side's filter only the records named "319" below the third level go.
-    DeleteInstallRecords(this, 3, NoKeep, 2);
+    DeleteInstallRecords(this, 3, NoKeep, RecordFilterAgent);
     DeleteKey(this, HKEY_LOCAL_MACHINE, kAgentConfigKey);
 }

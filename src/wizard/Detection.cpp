@@ -3,6 +3,7 @@
 #include "filesystem/Locations.h"
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
+#include "suitedata/SuiteWords.h"
 #include "util/Owners.h"
 #include "util/WalkWindow.h"
 #include "wizard/UnInstallDlg.h"
@@ -16,7 +17,7 @@ const int kSubfolderChars = 512;
 const int kFlagBytes = 16;
 const int kWdlValueBytes = 260;
 
-const wchar_t kBrand[] = L"ZENQO";
+const wchar_t* const kBrand = kBrandWordUpper;
 const wchar_t kRaKey[] = L"SOFTWARE\\Zenqo\\Config\\RA";
 const wchar_t kRaGeneralKey[] = L"SOFTWARE\\Zenqo\\Config\\RA\\General";
 const wchar_t kWdlKey[] = L"SOFTWARE\\Orbel Systems, Inc.\\Zenqo WDL";
@@ -181,9 +182,9 @@ BOOL CUnInstallDlg::ClassifyProductLocation(const wchar_t* folder, LocationConte
             continue;
         }
         BOOL* flag = NULL;
-        if (wcsstr(name, L"319"))
+        if (wcsstr(name, kAgentRecordName))
             flag = &record->has319;
-        else if (wcsstr(name, L"350"))
+        else if (wcsstr(name, kStayingMeetingRecordName))
             flag = &record->has350;
         else if (wcsstr(name, L"Document Suite"))
             flag = &record->hasDocumentSuite;

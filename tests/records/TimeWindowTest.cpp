@@ -93,7 +93,7 @@ public:
     void WalkUnderRunOutClock()
     {
         dlg->suiteSnapshot.Take();
-        dlg->recordFilterMode = 1;
+        dlg->recordFilterMode = RecordFilterMeeting;
         CKeptFileKeys kept;
         g_readings = 0;
         ReplaceTickSource(CountingClock);
@@ -414,7 +414,7 @@ TEST_F(StayingRecordsWindow, AnIncompleteCollectionKeepsEveryFile)
             SCOPED_TRACE(std::string(layout.level) + (captureRunsOut ? " of the copy" : " of the collection"));
             recordtest::RemoveRecordTree();
             Lay(*this, layout);
-            dlg->recordFilterMode = 1;
+            dlg->recordFilterMode = RecordFilterMeeting;
             CKeptFileKeys kept;
             dlg->suiteSnapshot.Take();
             CollectKeptFileKeys(dlg, dlg->suiteSnapshot.records, &kept);
