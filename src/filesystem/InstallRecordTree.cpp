@@ -1,4 +1,5 @@
 #include "filesystem/InstallRecordTree.h"
+#include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "util/Owners.h"
 #include "util/WalkWindow.h"
@@ -84,15 +85,9 @@ BOOL CaptureValues(HKEY record, RecordKey* into)
 
 void CaptureRecord(HKEY record, RecordKey* into)
 {
-    DWORD bytes = kRecordValueChars * sizeof(wchar_t);
-    DWORD type = 0;
-    if (RegQueryValueExW(record, L"DefInstallDir", NULL, &type, reinterpret_cast<BYTE*>(into->defInstallDir),
-                         &bytes) == ERROR_SUCCESS) {
-        into->hasDefInstallDir = TRUE;
-        into->defInstallDir[bytes / sizeof(wchar_t)] = L'\0';
-    } else {
-        into->defInstallDir[0] = L'\0';
-    }
+    into->hasDefInstallDir = ReadRegText(record, L"DefInstallDir", into->defInstallDir,
+                                         ArraySize(into->defInstallDir), RegAnyType, TooLongIsMissing)
+                             == RegTextFitted;
     into->complete = CaptureValues(record, into);
 }
 

@@ -2,14 +2,16 @@
 #include "filesystem/FileDeletion.h"
 #include "filesystem/InstallRecordTree.h"
 #include "filesystem/KeptFileKeys.h"
+#include "registry/RegView.h"
+#include "registry/RegWalk.h"
 #include "remoteaccess/AgentDriverService.h"
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
-#include "suitedata/SuiteData.h"
-#include "util/BoundedText.h"
 #include "suitedata/RecordFilter.h"
-#include "util/HeapText.h"
+#include "suitedata/SuiteData.h"
 #include "suitedata/SuiteWords.h"
+#include "util/BoundedText.h"
+#include "util/HeapText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
 #include "util/WalkWindow.h"
@@ -216,12 +218,10 @@ void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
     }
 }
 
-BOOL OpensWithFullAccess(HKEY root, const wchar_t* path, BOOL view64)
+BOOL OpensWithFullAccess(HKEY root, const wchar_t* path, RegView view)
 {
     CRegKey key;
-    LONG result = view64 ? RegOpenKey64View(KEY_ALL_ACCESS, root, path, key.Receive())
-                         : RegOpenKeyExW(root, path, 0, KEY_ALL_ACCESS, key.Receive());
-    return result == ERROR_SUCCESS;
+    return OpenRegKeyInView(view, KEY_ALL_ACCESS, root, path, key.Receive()) == ERROR_SUCCESS;
 }
 
 } // namespace
@@ -377,7 +377,7 @@ BOOL IsMsiProductRegistered(const wchar_t* productKeyName)
         == ERROR_SUCCESS) {
         perUser.Close();
         if (BoundedCopy(path, 256, L"SOFTWARE\\Microsoft\\Installer\\") && BoundedAppend(path, 256, productKeyName)
-            && OpensWithFullAccess(HKEY_CURRENT_USER, path, FALSE))
+            && OpensWithFullAccess(HKEY_CURRENT_USER, path, RegViewDefault))
             return TRUE;
     }
 
@@ -389,7 +389,7 @@ BOOL IsMsiProductRegistered(const wchar_t* productKeyName)
         BOOL fitted = BoundedCopy(path, 256, profile);
         fitted = BoundedAppend(path, 256, L"\\SOFTWARE\\Microsoft\\Installer\\") && fitted;
         fitted = BoundedAppend(path, 256, productKeyName) && fitted;
-        if (fitted && OpensWithFullAccess(HKEY_USERS, path, FALSE))
+        if (fitted && OpensWithFullAccess(HKEY_USERS, path, RegViewDefault))
             return TRUE;
     }
 
@@ -398,7 +398,7 @@ BOOL IsMsiProductRegistered(const wchar_t* productKeyName)
         == ERROR_SUCCESS) {
         perMachine.Close();
         if (BoundedCopy(path, 256, L"SOFTWARE\\Classes\\Installer\\") && BoundedAppend(path, 256, productKeyName)
-            && OpensWithFullAccess(HKEY_LOCAL_MACHINE, path, TRUE))
+            && OpensWithFullAccess(HKEY_LOCAL_MACHINE, path, RegView64))
             return TRUE;
     }
     return FALSE;
@@ -416,11 +416,7 @@ BOOL IsNbrPlayerInstalled()
         && RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Zenqo\\Uninstall\\", 0, KEY_READ, key.Receive())
                != ERROR_SUCCESS)
         return FALSE;
-    wchar_t value[MAX_PATH + 1] = L"";
-    DWORD bytes = MAX_PATH * sizeof(wchar_t);
-    DWORD type = 0;
-    if (RegQueryValueExW(key.Get(), L"NBR", NULL, &type, reinterpret_cast<BYTE*>(value), &bytes) != ERROR_SUCCESS)
-        return FALSE;
-    value[bytes / sizeof(wchar_t)] = L'\0';
-    return lstrcmpiW(value, L"Installed") == 0;
+    wchar_t value[MAX_PATH + 1];
+    return ReadRegText(key.Get(), L"NBR", value, ArraySize(value), RegAnyType, TooLongIsMissing) == RegTextFitted
+        && lstrcmpiW(value, L"Installed") == 0;
 }

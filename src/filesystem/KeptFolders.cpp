@@ -129,7 +129,7 @@ BOOL AddProfileOfKey(HKEY profiles, const wchar_t* name, void* context)
     CRegKey profile;
     wchar_t raw[MAX_PATH];
     if (RegOpenKeyExW(profiles, name, 0, KEY_READ, profile.Receive()) != ERROR_SUCCESS
-        || ReadRegString(profile.Get(), L"ProfileImagePath", raw, MAX_PATH) != ERROR_SUCCESS)
+        || ReadRegText(profile.Get(), L"ProfileImagePath", raw, MAX_PATH, RegStringTypes, TooLongIsMissing) != RegTextFitted)
         return FALSE;
     wchar_t expanded[MAX_PATH];
     DWORD chars = ExpandEnvironmentStringsW(raw, expanded, MAX_PATH);
@@ -177,7 +177,7 @@ void AddNativeProgramFiles(KeptFolderSink add, void* context)
                                       L"CommonW6432Dir"};
     for (int i = 0; i < ArraySize(kValues); ++i) {
         wchar_t path[MAX_PATH];
-        if (ReadRegString(key.Get(), kValues[i], path, MAX_PATH) == ERROR_SUCCESS)
+        if (ReadRegText(key.Get(), kValues[i], path, MAX_PATH, RegStringTypes, TooLongIsMissing) == RegTextFitted)
             add(path, TRUE, context);
     }
 }

@@ -4,12 +4,13 @@
 #include "filesystem/HeldChain.h"
 #include "filesystem/Locations.h"
 #include "filesystem/PathGuards.h"
+#include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
 #include "suitedata/BrandWord.h"
 #include "suitedata/ShortcutTable.h"
-#include "util/BoundedText.h"
 #include "suitedata/SuiteWords.h"
+#include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
 #include "util/WalkWindow.h"
@@ -347,11 +348,8 @@ void RemoveStartupShortcuts9x(CUnInstallDlg* dlg)
     if (RegOpenKeyExW(HKEY_USERS, L".DEFAULT\\SOFTWARE\\Microsoft\\windows\\CurrentVersion\\Explorer\\shell folders",
                       0, KEY_READ, folders.Receive()) == ERROR_SUCCESS) {
         wchar_t startup[kPathChars + 1];
-        DWORD bytes = kPathChars * sizeof(wchar_t);
-        DWORD type = 0;
-        if (RegQueryValueExW(folders.Get(), L"Startup", NULL, &type, reinterpret_cast<BYTE*>(startup), &bytes)
-            == ERROR_SUCCESS) {
-            startup[bytes / sizeof(wchar_t)] = L'\0';
+        if (ReadRegText(folders.Get(), L"Startup", startup, ArraySize(startup), RegAnyType, TooLongIsMissing)
+            == RegTextFitted) {
             wchar_t path[kPathChars];
             if (IsFullPathLocation(startup) && JoinLocation(path, kPathChars, startup, shortcut))
                 DeleteInstalledFile(dlg, path);

@@ -50,7 +50,7 @@ void RemoveFamilyComponentsOfSid(const wchar_t* sid, void* context)
     wchar_t path[kInstallerPathChars];
     CRegKey components;
     if (!JoinInstallerPath(path, kUserDataPath, sid, L"Components")
-        || OpenInstallerKey(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_ALL_ACCESS, components.Receive())
+        || OpenRegKeyUnlinked(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_ALL_ACCESS, components.Receive())
                != ERROR_SUCCESS)
         return;
     for (int i = 0; i < of->family->ownComponentCount; ++i)
@@ -69,7 +69,7 @@ void RemoveFamilyMainProductOfSid(const wchar_t* sid, void* context)
         wchar_t productPath[kInstallerPathChars];
         CRegKey product;
         if (JoinInstallerPath(productPath, path, main, NULL)
-            && OpenInstallerKey(HKEY_LOCAL_MACHINE, productPath, KEY_WOW64_64KEY, KEY_ALL_ACCESS, product.Receive())
+            && OpenRegKeyUnlinked(HKEY_LOCAL_MACHINE, productPath, KEY_WOW64_64KEY, KEY_ALL_ACCESS, product.Receive())
                    == ERROR_SUCCESS)
             of->dlg->EmptyRegKey(product.Get());
     }

@@ -1,6 +1,7 @@
 #include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
+#include "util/HeapBlock.h"
 #include "util/Owners.h"
 #include "util/WalkWindow.h"
 #include <wchar.h>
@@ -73,25 +74,52 @@ BOOL IsBraceGuid(const wchar_t* text)
     return text[37] == L'}' && text[38] == L'\0';
 }
 
-LONG ReadRegString(HKEY key, const wchar_t* name, wchar_t* text, int capacity)
+RegTextResult ReadRegText(HKEY key, const wchar_t* name, wchar_t* text, int capacity, RegTextTypes types,
+                          RegTextTooLong tooLong, LONG* status)
 {
+    LONG ignored = ERROR_SUCCESS;
+    LONG& code = status ? *status : ignored;
+    code = ERROR_INVALID_PARAMETER;
     if (!text || capacity <= 0)
-        return ERROR_INVALID_PARAMETER;
+        return RegTextMissing;
     text[0] = L'\0';
-    DWORD type = 0;
-    // One character is kept back for the terminator: a REG_SZ may lack its own.
-    DWORD bytes = static_cast<DWORD>((capacity - 1) * sizeof(wchar_t));
-    LONG result = RegQueryValueExW(key, name, NULL, &type, reinterpret_cast<BYTE*>(text), &bytes);
-    if (result != ERROR_SUCCESS) {
+    DWORD type = REG_NONE;
+    DWORD bytes = static_cast<DWORD>(capacity * sizeof(wchar_t));
+    code = RegQueryValueExW(key, name, NULL, &type, reinterpret_cast<BYTE*>(text), &bytes);
+    if (code != ERROR_SUCCESS && code != ERROR_MORE_DATA) {
         text[0] = L'\0';
-        return result;
+        return RegTextMissing;
     }
-    if (type != REG_SZ && type != REG_EXPAND_SZ) {
+    if (types == RegStringTypes && type != REG_SZ && type != REG_EXPAND_SZ) {
         text[0] = L'\0';
-        return ERROR_INVALID_DATA;
+        code = ERROR_INVALID_DATA;
+        return RegTextMissing;
     }
-    text[bytes / sizeof(wchar_t)] = L'\0';
-    return ERROR_SUCCESS;
+    DWORD chars = bytes / sizeof(wchar_t);
+    if (code == ERROR_SUCCESS) {
+        // A value that fills the buffer fits only when its last character is its terminator.
+        if (chars < static_cast<DWORD>(capacity) || text[capacity - 1] == L'\0') {
+            text[chars < static_cast<DWORD>(capacity) ? chars : capacity - 1] = L'\0';
+            return RegTextFitted;
+        }
+        code = ERROR_MORE_DATA;
+    }
+    if (tooLong == TooLongIsMissing) {
+        text[0] = L'\0';
+        return RegTextMissing;
+    }
+    // The buffer's contents are undefined after ERROR_MORE_DATA: the whole
+    // value is read again to be cut.
+    CHeapBlock whole;
+    DWORD wholeBytes = bytes;
+    // One zero character more than offered: the copy below always ends.
+    if (!whole.Allocate(wholeBytes + sizeof(wchar_t))
+        || RegQueryValueExW(key, name, NULL, NULL, whole.Get(), &wholeBytes) != ERROR_SUCCESS) {
+        text[0] = L'\0';
+        return RegTextMissing;
+    }
+    BoundedCopy(text, capacity, reinterpret_cast<const wchar_t*>(whole.Get()));
+    return RegTextCut;
 }
 
 LONG OpenRegKeyUnlinked(HKEY parent, const wchar_t* path, REGSAM view, REGSAM access, HKEY* result, BOOL* isLink)

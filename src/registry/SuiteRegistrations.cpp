@@ -2,11 +2,12 @@
 #include "filesystem/Locations.h"
 #include "filesystem/PathGuards.h"
 #include "registry/RegTree.h"
+#include "registry/RegView.h"
 #include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "suitedata/RegistrationTables.h"
-#include "util/BoundedText.h"
 #include "suitedata/SuiteWords.h"
+#include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
@@ -49,8 +50,6 @@ const wchar_t* const kMeetingUserKeys[] = {
     L"Software\\Zenqo\\Config\\TempSettings",
     L"Software\\Zenqo\\Framework\\RecentlyCall",
 };
-
-typedef LONG (*RegViewOpener)(REGSAM access, HKEY root, const wchar_t* subKey, HKEY* result);
 
 BOOL ChosenBySelector(const wchar_t* name, BOOL selector)
 {
@@ -116,11 +115,13 @@ BOOL IsPluginServerPresent()
         if (RegOpenKey32View(KEY_QUERY_VALUE, g_pluginBlock[i].root, serverKey, server.Receive()) != ERROR_SUCCESS)
             continue;
         wchar_t named[kServerPathChars];
-        LONG read = ReadRegString(server.Get(), L"", named, kServerPathChars);
-        if (read == ERROR_FILE_NOT_FOUND)
+        LONG status = ERROR_SUCCESS;
+        RegTextResult read = ReadRegText(server.Get(), L"", named, kServerPathChars, RegStringTypes, TooLongIsMissing,
+                                         &status);
+        if (status == ERROR_FILE_NOT_FOUND)
             continue;
         wchar_t file[kServerPathChars];
-        DWORD expanded = read == ERROR_SUCCESS ? ExpandEnvironmentStringsW(named, file, kServerPathChars) : 0;
+        DWORD expanded = read == RegTextFitted ? ExpandEnvironmentStringsW(named, file, kServerPathChars) : 0;
         if (expanded == 0 || expanded > static_cast<DWORD>(kServerPathChars) || !IsFullPathLocation(file))
             return TRUE;
         if (GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES)
@@ -152,8 +153,8 @@ void RemoveSharedTail(CUnInstallDlg* dlg)
     DeleteRootedKeys(dlg, g_comServerBlock, g_comServerBlockCount);
     DeleteKey(dlg, HKEY_LOCAL_MACHINE, kLegacyDriverKey);
     // Succeeds only when nothing is left below it.
-    if (RegDeleteKeyW(HKEY_LOCAL_MACHINE, g_formerVendorKey) == ERROR_SUCCESS)
-        LogRemovalKey(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, g_formerVendorKey);
+    if (DeleteRegKeyInView(RegView32, HKEY_LOCAL_MACHINE, g_formerVendorKey) == ERROR_SUCCESS)
+        LogRemovalKey(ActionRemoved, HKEY_LOCAL_MACHINE, RegView32, g_formerVendorKey);
 }
 
 // Elevation policies, compatibility records and meeting history of both sides.
@@ -173,7 +174,7 @@ void RemoveSharedRecords(CUnInstallDlg* dlg)
 struct PolicyWalk {
     CUnInstallDlg* dlg;
     HKEY root;
-    RegViewOpener open;         // the view the owners' key was opened in
+    RegView view;               // the view the owners' key was opened in
     BOOL selector;
 };
 
@@ -183,22 +184,22 @@ BOOL DeletePolicyOfOwner(HKEY owners, const wchar_t* name, void* context)
     if (!ChosenBySelector(name, walk->selector))
         return FALSE;
     CRegKey owner;
-    if (walk->open(KEY_QUERY_VALUE, owners, name, owner.Receive()) != ERROR_SUCCESS)
+    if (OpenRegKeyInView(walk->view, KEY_QUERY_VALUE, owners, name, owner.Receive()) != ERROR_SUCCESS)
         return FALSE;
     // Only a GUID names a policy: an empty or other value would name the
     // policies' key itself or a path below another program's policy.
     wchar_t policy[kWalkNameChars];
-    if (ReadRegString(owner.Get(), kPolicyValue, policy, kWalkNameChars) != ERROR_SUCCESS || !IsBraceGuid(policy))
+    if (ReadRegText(owner.Get(), kPolicyValue, policy, kWalkNameChars, RegStringTypes, TooLongIsMissing) != RegTextFitted
+        || !IsBraceGuid(policy))
         return FALSE;
     // The record filter scopes the install records' version folders; a policy
     // is none, and under the agent's filter it could never go.
     CRecordFilterScope filterOff(walk->dlg->recordFilterMode, RecordFilterNone);
     // A 32-bit installer wrote the policy in the 32-bit view; a 64-bit one in
     // the other. The user's policies' key is never a way to the machine's.
-    const REGSAM views[] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
-    for (int v = 0; v < ArraySize(views); ++v) {
+    for (int v = 0; v < ArraySize(kBothRegViews); ++v) {
         CRegKey policies;
-        if (OpenRegKeyUnlinked(walk->root, kElevationPoliciesKey, views[v], KEY_ALL_ACCESS, policies.Receive())
+        if (OpenRegKeyUnlinked(walk->root, kElevationPoliciesKey, kBothRegViews[v], KEY_ALL_ACCESS, policies.Receive())
             == ERROR_SUCCESS)
             walk->dlg->DeleteRegTree(policies.Get(), policy, 0, NoKeep);
     }
@@ -308,12 +309,11 @@ void RemoveElevationPolicies(CUnInstallDlg* dlg, HKEY root, BOOL selector)
 {
     if (!dlg)
         return;
-    const RegViewOpener views[] = {RegOpenKey32View, RegOpenKey64View};
-    for (int v = 0; v < ArraySize(views); ++v) {
+    for (int v = 0; v < ArraySize(kBothRegViews); ++v) {
         CRegKey owners;
-        if (views[v](KEY_READ, root, kPolicyOwnersKey, owners.Receive()) != ERROR_SUCCESS)
+        if (OpenRegKeyInView(kBothRegViews[v], KEY_READ, root, kPolicyOwnersKey, owners.Receive()) != ERROR_SUCCESS)
             continue;
-        PolicyWalk walk = {dlg, root, views[v], selector};
+        PolicyWalk walk = {dlg, root, kBothRegViews[v], selector};
         RegWalkLimits limits = {kWalkNameChars, TRUE, 0};
         WalkRegSubkeys(owners.Get(), limits, DeletePolicyOfOwner, &walk);
     }
@@ -362,10 +362,12 @@ void RemovePluginSharedEntries()
 
 void RemoveSuiteSharedDlls()
 {
-    const RegViewOpener views[] = {RegOpenKey64View, RegOpenKey32View};
+    // The 64-bit view first.
+    const RegView views[] = {RegView64, RegView32};
     for (int v = 0; v < ArraySize(views); ++v) {
         CRegKey sharedDlls;
-        if (views[v](KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, kSharedDllsKey, sharedDlls.Receive()) != ERROR_SUCCESS)
+        if (OpenRegKeyInView(views[v], KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, kSharedDllsKey, sharedDlls.Receive())
+            != ERROR_SUCCESS)
             continue;
         RegWalkLimits limits = {kSharedDllNameChars, FALSE, kSharedDllScanReads};
         WalkRegValues(sharedDlls.Get(), limits, DeleteSuiteSharedDll, NULL);

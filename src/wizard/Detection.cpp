@@ -1,9 +1,10 @@
 #include "wizard/Detection.h"
 #include "filesystem/InstallRecords.h"
 #include "filesystem/Locations.h"
+#include "registry/RegWalk.h"
 #include "shell/Platform.h"
-#include "util/BoundedText.h"
 #include "suitedata/SuiteWords.h"
+#include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/WalkWindow.h"
 #include "wizard/UnInstallDlg.h"
@@ -87,13 +88,8 @@ const DetectedLocation kDetectedLocations[] = {
 BOOL ReadNonzeroFlag(HKEY key, const wchar_t* name)
 {
     wchar_t text[kFlagBytes / sizeof(wchar_t) + 1];
-    ZeroMemory(text, sizeof(text));
-    DWORD bytes = kFlagBytes;
-    DWORD type = 0;
-    if (RegQueryValueExW(key, name, NULL, &type, reinterpret_cast<BYTE*>(text), &bytes) != ERROR_SUCCESS)
-        return FALSE;
-    text[bytes / sizeof(wchar_t)] = L'\0';
-    return _wtoi(text) != 0;
+    return ReadRegText(key, name, text, ArraySize(text), RegAnyType, TooLongIsMissing) == RegTextFitted
+        && _wtoi(text) != 0;
 }
 
 // The fifteen product location records, in declaration order.

@@ -2,13 +2,19 @@
 # the log's one table of rules (RemovalRuleName): a rule added, renamed or
 # dropped in one of them and not in the other fails here.
 #   cmake -DREADME=<README.md> -DRULES=<RemovalLogRules.cpp> -P ReadmeRules.cmake
+# The texts between the two quotes of every match of pattern in text.
+function(quoted_texts out pattern open close text)
+  string(REGEX MATCHALL "${pattern}" matches "${text}")
+  set(names "")
+  foreach(item IN LISTS matches)
+    string(REGEX REPLACE "^${open}(.*)${close}$" "\\1" name "${item}")
+    list(APPEND names "${name}")
+  endforeach()
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
 file(READ "${RULES}" code)
-string(REGEX MATCHALL "return L\"[^\"]*\"" returns "${code}")
-set(logged "")
-foreach(item IN LISTS returns)
-  string(REGEX REPLACE "^return L\"(.*)\"$" "\\1" name "${item}")
-  list(APPEND logged "${name}")
-endforeach()
+quoted_texts(logged "return L\"[^\"]*\"" "return L\"" "\"" "${code}")
 
 file(READ "${README}" readme)
 string(FIND "${readme}" "| Rule | The entry stays because |" begin)
@@ -21,12 +27,7 @@ string(SUBSTRING "${readme}" ${begin} ${length} table)
 # A name may be wrapped across lines; "`refused`" names the lines, not a rule.
 string(REGEX REPLACE "[ \n]+" " " table "${table}")
 string(REPLACE "`refused` lines" "refused lines" table "${table}")
-string(REGEX MATCHALL "`[^`]+`" quoted "${table}")
-set(listed "")
-foreach(item IN LISTS quoted)
-  string(REGEX REPLACE "^`(.*)`$" "\\1" name "${item}")
-  list(APPEND listed "${name}")
-endforeach()
+quoted_texts(listed "`[^`]+`" "`" "`" "${table}")
 list(REMOVE_DUPLICATES listed)
 
 set(missing "")
