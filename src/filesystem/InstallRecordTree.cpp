@@ -153,3 +153,59 @@ void CRecordTree::Capture()
     rootOpened = TRUE;
     groupsComplete = CaptureChildren(root.Get(), &groups, 3);
 }
+
+namespace {
+
+// The entries of one level: the tree's groups, a key's children or a record's values.
+int EntryCount(const CRecordTree& tree, RecordLevel level, const RecordKey* const* path)
+{
+    if (level == RecordGroupLevel)
+        return tree.GetGroupCount();
+    const RecordKey* parent = path[level - 1];
+    return level == RecordValueLevel ? parent->values.GetCount() : parent->children.GetCount();
+}
+
+// Walks one level; FALSE when the whole walk ends.
+BOOL WalkLevel(const CRecordTree& tree, RecordLevel level, const RecordKey** path, CRecordTreeVisitor* visitor)
+{
+    CWalkWindow window;
+    int count = EntryCount(tree, level, path);
+    for (int i = 0; i < count; ++i) {
+        const RecordValue* value = NULL;
+        if (level == RecordGroupLevel)
+            path[level] = tree.GetGroup(i);
+        else if (level == RecordValueLevel)
+            value = CRecordTree::ValueAt(path[level - 1], i);
+        else
+            path[level] = CRecordTree::ChildAt(path[level - 1], i);
+        BOOL more = i + 1 < count;
+        RecordStep step = visitor->Visit(level, path, value);
+        if (step == RecordStop)
+            return FALSE;
+        if (step == RecordEndLevel)
+            return TRUE;
+        BOOL before = visitor->WindowBeforeEntry(level);
+        if (before && step == RecordDescend) {
+            if (window.HasRunOut())
+                return !visitor->RanOut(level, path, TRUE);
+            step = visitor->Enter(level, path);
+            if (step == RecordStop)
+                return FALSE;
+        }
+        if (step == RecordDescend && level != RecordValueLevel
+            && !WalkLevel(tree, static_cast<RecordLevel>(level + 1), path, visitor))
+            return FALSE;
+        if (!before && window.HasRunOut())
+            return !visitor->RanOut(level, path, more);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+void WalkRecordTree(const CRecordTree& tree, CRecordTreeVisitor* visitor)
+{
+    const RecordKey* path[3] = {NULL, NULL, NULL};
+    if (visitor)
+        WalkLevel(tree, RecordGroupLevel, path, visitor);
+}

@@ -42,44 +42,54 @@ void AppendInstallLocation(CUnInstallDlg* dlg, const wchar_t* folder)
     }
 }
 
+// The install locations: every record's "DefInstallDir", the Outlook record
+// set passed over (before its window is asked), a key that was not opened
+// ending the walk.
+class CLocationCollector : public CRecordTreeVisitor {
+public:
+    explicit CLocationCollector(CUnInstallDlg* dlg) : dlg(dlg)
+    {
+        LoadResourceString(IDS_OUTLOOK, outlook, MAX_PATH, L"outlook");
+    }
+    RecordStep Visit(RecordLevel level, const RecordKey* const* path, const RecordValue*) override
+    {
+        const RecordKey* key = path[level];
+        switch (level) {
+        case RecordGroupLevel:
+            return key->opened ? RecordDescend : RecordStop;
+        case RecordSetLevel:
+            return lstrcmpiW(key->name, outlook) == 0 ? RecordNext : RecordDescend;
+        case RecordLevelOfRecords:
+            dlg->defaultInstallDir[0] = L'\0';
+            if (!key->opened)
+                return RecordStop;
+            if (key->hasDefInstallDir) {
+                BoundedCopy(dlg->defaultInstallDir, kPathChars, key->defInstallDir);
+                AppendInstallLocation(dlg, key->defInstallDir);
+            }
+            return RecordNext;
+        case RecordValueLevel:
+            break;
+        }
+        return RecordNext;
+    }
+    BOOL WindowBeforeEntry(RecordLevel level) override { return level == RecordSetLevel; }
+    RecordStep Enter(RecordLevel level, const RecordKey* const* path) override
+    {
+        return path[level]->opened ? RecordDescend : RecordStop;
+    }
+
+private:
+    CUnInstallDlg* dlg;
+    wchar_t outlook[MAX_PATH];
+};
+
 void CollectFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
 {
     if (!tree.IsRootOpened())
         return;
-    wchar_t outlook[MAX_PATH];
-    LoadResourceString(IDS_OUTLOOK, outlook, MAX_PATH, L"outlook");
-
-    CWalkWindow groupWindow;
-    for (int g = 0; g < tree.GetGroupCount(); ++g) {
-        const RecordKey* group = tree.GetGroup(g);
-        if (!group->opened)
-            return;
-        CWalkWindow setWindow;
-        for (int s = 0; s < group->children.GetCount(); ++s) {
-            const RecordKey* set = CRecordTree::ChildAt(group, s);
-            if (lstrcmpiW(set->name, outlook) == 0)
-                continue;   // passed over before the time check
-            if (setWindow.HasRunOut())
-                break;
-            if (!set->opened)
-                return;
-            CWalkWindow recordWindow;
-            for (int r = 0; r < set->children.GetCount(); ++r) {
-                const RecordKey* record = CRecordTree::ChildAt(set, r);
-                dlg->defaultInstallDir[0] = L'\0';
-                if (!record->opened)
-                    return;
-                if (record->hasDefInstallDir) {
-                    BoundedCopy(dlg->defaultInstallDir, kPathChars, record->defInstallDir);
-                    AppendInstallLocation(dlg, record->defInstallDir);
-                }
-                if (recordWindow.HasRunOut())
-                    break;
-            }
-        }
-        if (groupWindow.HasRunOut())
-            break;
-    }
+    CLocationCollector collector(dlg);
+    WalkRecordTree(tree, &collector);
 }
 
 // A record names its files by full path: a drive and its root, or a UNC
@@ -131,22 +141,113 @@ void KeepEveryFile(CKeptFileKeys* kept, const RecordKey* group, const RecordKey*
     kept->KeepEverything();
 }
 
-// Processes one record's values: remembers its folder and deletes its files.
-// Returns 1 when the record's window ran out before its last value.
-BOOL RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* kept, const RecordKey* record,
-                       const wchar_t* defInstallDir)
-{
-    CWalkWindow window;
-    for (int v = 0; v < record->values.GetCount(); ++v) {
-        const RecordValue* value = CRecordTree::ValueAt(record, v);
-        // Data longer than the buffer ends this record's values: its path is never used cut.
-        if (!value->dataRead)
+// The sharing test's collection: the value names of every record that stays
+// under the filter. A level that may hold such records and was not read to
+// its end (a key not read whole in the copy, or a window that ran out here)
+// keeps every file.
+class CStayingRecordCollector : public CRecordTreeVisitor {
+public:
+    CStayingRecordCollector(CUnInstallDlg* dlg, CKeptFileKeys* kept) : dlg(dlg), kept(kept) {}
+    RecordStep Visit(RecordLevel level, const RecordKey* const* path, const RecordValue* value) override
+    {
+        const RecordKey* key = level == RecordValueLevel ? NULL : path[level];
+        switch (level) {
+        case RecordGroupLevel:
+            if (!key->opened)
+                return RecordNext;
+            if (!key->complete)
+                return KeepAll(path[0], NULL, NULL);
+            return RecordDescend;
+        case RecordSetLevel:
+            // A record set that cannot be read might list any file: they all stay.
+            if (!key->opened) {
+                kept->KeepEverything();
+                return RecordStop;
+            }
+            return key->complete ? RecordDescend : KeepAll(path[0], path[1], NULL);
+        case RecordLevelOfRecords:
+            if (!FilterCountsRecordAsStaying(dlg->recordFilterMode, key->name) || !key->opened)
+                return RecordNext;
+            return key->complete ? RecordDescend : KeepAll(path[0], path[1], path[2]);
+        case RecordValueLevel:
+            kept->Add(value->name);
             break;
+        }
+        return RecordNext;
+    }
+    BOOL RanOut(RecordLevel level, const RecordKey* const* path, BOOL more) override
+    {
+        if (!more)
+            return FALSE;
+        KeepAll(level > RecordGroupLevel ? path[0] : NULL, level > RecordSetLevel ? path[1] : NULL,
+                level > RecordLevelOfRecords ? path[2] : NULL);
+        return TRUE;
+    }
+
+private:
+    RecordStep KeepAll(const RecordKey* group, const RecordKey* set, const RecordKey* record)
+    {
+        KeepEveryFile(kept, group, set, record);
+        return RecordStop;
+    }
+
+    CUnInstallDlg* dlg;
+    CKeptFileKeys* kept;
+};
+
+// The removal of the recorded files: the records that the filter selects,
+// each record's values up to the first whose data did not fit (its path is
+// never used cut). A value remembers the record's folder or names a file,
+// which goes unless a record that stays lists it too. What a window leaves
+// is logged.
+class CRecordedFileRemover : public CRecordTreeVisitor {
+public:
+    CRecordedFileRemover(CUnInstallDlg* dlg, const CRecordTree& tree) : dlg(dlg), tree(tree)
+    {
+        LoadResourceString(IDS_OUTLOOK, outlook, MAX_PATH, L"outlook");
+        LoadResourceString(IDS_DEF_INSTALL_DIR, defInstallDir, MAX_PATH, L"DefInstallDir");
+        CollectKeptFileKeys(dlg, tree, &kept);
+    }
+    RecordStep Visit(RecordLevel level, const RecordKey* const* path, const RecordValue* value) override
+    {
+        switch (level) {
+        case RecordGroupLevel:
+            return path[level]->opened ? RecordDescend : RecordStop;
+        case RecordSetLevel:
+            if (lstrcmpiW(path[level]->name, outlook) == 0) {
+                dlg->outlookRecordSeen = TRUE;
+                return RecordNext;
+            }
+            return path[level]->opened ? RecordDescend : RecordStop;
+        case RecordLevelOfRecords:
+            if (!FilterDeletesRecordFiles(dlg->recordFilterMode, path[level]->name))
+                return RecordNext;
+            dlg->defaultInstallDir[0] = L'\0';
+            return path[level]->opened ? RecordDescend : RecordStop;
+        case RecordValueLevel:
+            if (!value->dataRead)
+                return RecordEndLevel;
+            RemoveValueFile(value);
+            break;
+        }
+        return RecordNext;
+    }
+    BOOL RanOut(RecordLevel level, const RecordKey* const* path, BOOL more) override
+    {
+        if (more)
+            LogRecordWindowRanOut(level > RecordGroupLevel ? path[0] : NULL, level > RecordSetLevel ? path[1] : NULL,
+                                  level > RecordLevelOfRecords ? path[2] : NULL);
+        return FALSE;
+    }
+
+private:
+    void RemoveValueFile(const RecordValue* value)
+    {
         if (EqualsIgnoreCaseInvariant(value->name, defInstallDir)) {
             BoundedCopy(dlg->defaultInstallDir, kPathChars, value->data);
-        } else if (IsKeptFileKey(dlg, tree, kept, value->name)) {
+        } else if (IsKeptFileKey(dlg, tree, &kept, value->name)) {
             LogRemoval(ActionKept, KindFile, value->data,
-                       kept->KeepsEverything() ? RuleStayingRecordsUnread : RuleListedByStayingRecord);
+                       kept.KeepsEverything() ? RuleStayingRecordsUnread : RuleListedByStayingRecord);
         } else if (EqualsIgnoreCaseInvariant(value->name, L"qxasnt40.dll")
                    || EqualsIgnoreCaseInvariant(value->name, L"qxnetspy.dll")) {
             LogRemoval(ActionKept, KindFile, value->data, RuleNeverDeletedFromRecords);
@@ -157,65 +258,21 @@ BOOL RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKey
             if (IsFullPath(value->data))
                 DeleteInstalledFile(dlg, value->data);
         }
-        if (window.HasRunOut())
-            return v + 1 < record->values.GetCount();
     }
-    return FALSE;
-}
+
+    CUnInstallDlg* dlg;
+    const CRecordTree& tree;
+    CKeptFileKeys kept;
+    wchar_t outlook[MAX_PATH];
+    wchar_t defInstallDir[MAX_PATH];
+};
 
 void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
 {
     if (!tree.IsRootOpened())
         return;
-    wchar_t outlook[MAX_PATH];
-    LoadResourceString(IDS_OUTLOOK, outlook, MAX_PATH, L"outlook");
-    wchar_t defInstallDir[MAX_PATH];
-    LoadResourceString(IDS_DEF_INSTALL_DIR, defInstallDir, MAX_PATH, L"DefInstallDir");
-    CKeptFileKeys kept;
-    CollectKeptFileKeys(dlg, tree, &kept);
-
-    CWalkWindow groupWindow;
-    for (int g = 0; g < tree.GetGroupCount(); ++g) {
-        const RecordKey* group = tree.GetGroup(g);
-        if (!group->opened)
-            return;
-        CWalkWindow setWindow;
-        for (int s = 0; s < group->children.GetCount(); ++s) {
-            const RecordKey* set = CRecordTree::ChildAt(group, s);
-            if (lstrcmpiW(set->name, outlook) == 0) {
-                dlg->outlookRecordSeen = TRUE;
-            } else {
-                if (!set->opened)
-                    return;
-                CWalkWindow recordWindow;
-                for (int r = 0; r < set->children.GetCount(); ++r) {
-                    const RecordKey* record = CRecordTree::ChildAt(set, r);
-                    if (FilterDeletesRecordFiles(dlg->recordFilterMode, record->name)) {
-                        dlg->defaultInstallDir[0] = L'\0';
-                        if (!record->opened)
-                            return;
-                        if (RemoveRecordFiles(dlg, tree, &kept, record, defInstallDir))
-                            LogRecordWindowRanOut(group, set, record);
-                    }
-                    if (recordWindow.HasRunOut()) {
-                        if (r + 1 < set->children.GetCount())
-                            LogRecordWindowRanOut(group, set, NULL);
-                        break;
-                    }
-                }
-            }
-            if (setWindow.HasRunOut()) {
-                if (s + 1 < group->children.GetCount())
-                    LogRecordWindowRanOut(group, NULL, NULL);
-                break;
-            }
-        }
-        if (groupWindow.HasRunOut()) {
-            if (g + 1 < tree.GetGroupCount())
-                LogRecordWindowRanOut(NULL, NULL, NULL);
-            break;
-        }
-    }
+    CRecordedFileRemover remover(dlg, tree);
+    WalkRecordTree(tree, &remover);
 }
 
 BOOL OpensWithFullAccess(HKEY root, const wchar_t* path, RegView view)
@@ -310,60 +367,8 @@ void CollectKeptFileKeys(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileK
         KeepEveryFile(kept, NULL, NULL, NULL);
         return;
     }
-
-    CWalkWindow groupWindow;
-    for (int g = 0; g < tree.GetGroupCount(); ++g) {
-        const RecordKey* group = tree.GetGroup(g);
-        if (group->opened) {
-            if (!group->complete) {
-                KeepEveryFile(kept, group, NULL, NULL);
-                return;
-            }
-            CWalkWindow setWindow;
-            for (int s = 0; s < group->children.GetCount(); ++s) {
-                const RecordKey* set = CRecordTree::ChildAt(group, s);
-                // A record set that cannot be read might list any file: they all stay.
-                if (!set->opened) {
-                    kept->KeepEverything();
-                    return;
-                }
-                if (!set->complete) {
-                    KeepEveryFile(kept, group, set, NULL);
-                    return;
-                }
-                CWalkWindow recordWindow;
-                for (int r = 0; r < set->children.GetCount(); ++r) {
-                    const RecordKey* record = CRecordTree::ChildAt(set, r);
-                    if (FilterCountsRecordAsStaying(dlg->recordFilterMode, record->name) && record->opened) {
-                        if (!record->complete) {
-                            KeepEveryFile(kept, group, set, record);
-                            return;
-                        }
-                        CWalkWindow valueWindow;
-                        for (int v = 0; v < record->values.GetCount(); ++v) {
-                            kept->Add(CRecordTree::ValueAt(record, v)->name);
-                            if (valueWindow.HasRunOut() && v + 1 < record->values.GetCount()) {
-                                KeepEveryFile(kept, group, set, record);
-                                return;
-                            }
-                        }
-                    }
-                    if (recordWindow.HasRunOut() && r + 1 < set->children.GetCount()) {
-                        KeepEveryFile(kept, group, set, NULL);
-                        return;
-                    }
-                }
-                if (setWindow.HasRunOut() && s + 1 < group->children.GetCount()) {
-                    KeepEveryFile(kept, group, NULL, NULL);
-                    return;
-                }
-            }
-        }
-        if (groupWindow.HasRunOut() && g + 1 < tree.GetGroupCount()) {
-            KeepEveryFile(kept, NULL, NULL, NULL);
-            return;
-        }
-    }
+    CStayingRecordCollector collector(dlg, kept);
+    WalkRecordTree(tree, &collector);
 }
 
 BOOL IsMsiProductRegistered(const wchar_t* productKeyName)
