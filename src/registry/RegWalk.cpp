@@ -45,6 +45,86 @@ BOOL IsHexDigit(wchar_t c)
     return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
 }
 
+// The registry's query and the bounded copy of each character width.
+LONG QueryValue(HKEY key, const wchar_t* name, DWORD* type, BYTE* data, DWORD* bytes)
+{
+    return RegQueryValueExW(key, name, NULL, type, data, bytes);
+}
+
+LONG QueryValue(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD* bytes)
+{
+    return RegQueryValueExA(key, name, NULL, type, data, bytes);
+}
+
+void CopyCut(wchar_t* text, int capacity, const BYTE* whole)
+{
+    BoundedCopy(text, capacity, reinterpret_cast<const wchar_t*>(whole));
+}
+
+void CopyCut(char* text, int capacity, const BYTE* whole)
+{
+    BoundedCopyA(text, capacity, reinterpret_cast<const char*>(whole));
+}
+
+BOOL CountsAsText(DWORD type, RegTextTypes types)
+{
+    switch (types) {
+    case RegStringTypes: return type == REG_SZ || type == REG_EXPAND_SZ;
+    case RegPlainStringType: return type == REG_SZ;
+    case RegAnyType: break;
+    }
+    return TRUE;
+}
+
+template <typename Char>
+RegTextResult ReadText(HKEY key, const Char* name, Char* text, int capacity, RegTextTypes types,
+                       RegTextTooLong tooLong, LONG* status)
+{
+    LONG ignored = ERROR_SUCCESS;
+    LONG& code = status ? *status : ignored;
+    code = ERROR_INVALID_PARAMETER;
+    if (!text || capacity <= 0)
+        return RegTextMissing;
+    text[0] = 0;
+    DWORD type = REG_NONE;
+    DWORD bytes = static_cast<DWORD>(capacity * sizeof(Char));
+    code = QueryValue(key, name, &type, reinterpret_cast<BYTE*>(text), &bytes);
+    if (code != ERROR_SUCCESS && code != ERROR_MORE_DATA) {
+        text[0] = 0;
+        return RegTextMissing;
+    }
+    if (!CountsAsText(type, types)) {
+        text[0] = 0;
+        code = ERROR_INVALID_DATA;
+        return RegTextMissing;
+    }
+    DWORD chars = bytes / sizeof(Char);
+    if (code == ERROR_SUCCESS) {
+        // A value that fills the buffer fits only when its last character is its terminator.
+        if (chars < static_cast<DWORD>(capacity) || text[capacity - 1] == 0) {
+            text[chars < static_cast<DWORD>(capacity) ? chars : capacity - 1] = 0;
+            return RegTextFitted;
+        }
+        code = ERROR_MORE_DATA;
+    }
+    if (tooLong == TooLongIsMissing) {
+        text[0] = 0;
+        return RegTextMissing;
+    }
+    // The buffer's contents are undefined after ERROR_MORE_DATA: the whole
+    // value is read again to be cut.
+    CHeapBlock whole;
+    DWORD wholeBytes = bytes;
+    // One zero character more than offered: the copy below always ends.
+    if (!whole.Allocate(wholeBytes + sizeof(Char))
+        || QueryValue(key, name, NULL, whole.Get(), &wholeBytes) != ERROR_SUCCESS) {
+        text[0] = 0;
+        return RegTextMissing;
+    }
+    CopyCut(text, capacity, whole.Get());
+    return RegTextCut;
+}
+
 } // namespace
 
 void WalkRegValues(HKEY key, const RegWalkLimits& limits, RegEntryVisitor visitor, void* context)
@@ -77,49 +157,13 @@ BOOL IsBraceGuid(const wchar_t* text)
 RegTextResult ReadRegText(HKEY key, const wchar_t* name, wchar_t* text, int capacity, RegTextTypes types,
                           RegTextTooLong tooLong, LONG* status)
 {
-    LONG ignored = ERROR_SUCCESS;
-    LONG& code = status ? *status : ignored;
-    code = ERROR_INVALID_PARAMETER;
-    if (!text || capacity <= 0)
-        return RegTextMissing;
-    text[0] = L'\0';
-    DWORD type = REG_NONE;
-    DWORD bytes = static_cast<DWORD>(capacity * sizeof(wchar_t));
-    code = RegQueryValueExW(key, name, NULL, &type, reinterpret_cast<BYTE*>(text), &bytes);
-    if (code != ERROR_SUCCESS && code != ERROR_MORE_DATA) {
-        text[0] = L'\0';
-        return RegTextMissing;
-    }
-    if (types == RegStringTypes && type != REG_SZ && type != REG_EXPAND_SZ) {
-        text[0] = L'\0';
-        code = ERROR_INVALID_DATA;
-        return RegTextMissing;
-    }
-    DWORD chars = bytes / sizeof(wchar_t);
-    if (code == ERROR_SUCCESS) {
-        // A value that fills the buffer fits only when its last character is its terminator.
-        if (chars < static_cast<DWORD>(capacity) || text[capacity - 1] == L'\0') {
-            text[chars < static_cast<DWORD>(capacity) ? chars : capacity - 1] = L'\0';
-            return RegTextFitted;
-        }
-        code = ERROR_MORE_DATA;
-    }
-    if (tooLong == TooLongIsMissing) {
-        text[0] = L'\0';
-        return RegTextMissing;
-    }
-    // The buffer's contents are undefined after ERROR_MORE_DATA: the whole
-    // value is read again to be cut.
-    CHeapBlock whole;
-    DWORD wholeBytes = bytes;
-    // One zero character more than offered: the copy below always ends.
-    if (!whole.Allocate(wholeBytes + sizeof(wchar_t))
-        || RegQueryValueExW(key, name, NULL, NULL, whole.Get(), &wholeBytes) != ERROR_SUCCESS) {
-        text[0] = L'\0';
-        return RegTextMissing;
-    }
-    BoundedCopy(text, capacity, reinterpret_cast<const wchar_t*>(whole.Get()));
-    return RegTextCut;
+    return ReadText(key, name, text, capacity, types, tooLong, status);
+}
+
+RegTextResult ReadRegTextA(HKEY key, const char* name, char* text, int capacity, RegTextTypes types,
+                           RegTextTooLong tooLong, LONG* status)
+{
+    return ReadText(key, name, text, capacity, types, tooLong, status);
 }
 
 LONG OpenRegKeyUnlinked(HKEY parent, const wchar_t* path, REGSAM view, REGSAM access, HKEY* result, BOOL* isLink)

@@ -43,9 +43,10 @@ enum RegTextResult {
     RegTextCut,             // too long: its first capacity - 1 characters, terminated
 };
 
-// Which types count as text: REG_SZ and REG_EXPAND_SZ (unexpanded), or any
-// type (its bytes read as characters, as the suite's own values are written).
-enum RegTextTypes { RegStringTypes, RegAnyType };
+// Which types count as text: REG_SZ and REG_EXPAND_SZ (unexpanded), REG_SZ
+// only, or any type (its bytes read as characters, as the suite's own values
+// are written).
+enum RegTextTypes { RegStringTypes, RegPlainStringType, RegAnyType };
 // What a value too long for the buffer counts as.
 enum RegTextTooLong { TooLongIsMissing, TooLongIsCut };
 
@@ -57,6 +58,9 @@ enum RegTextTooLong { TooLongIsMissing, TooLongIsCut };
 // ERROR_MORE_DATA for a value too long, ERROR_INVALID_DATA for another type.
 RegTextResult ReadRegText(HKEY key, const wchar_t* name, wchar_t* text, int capacity, RegTextTypes types,
                           RegTextTooLong tooLong, LONG* status = NULL);
+// The narrow form, for the remote-access agent's settings (capacity in bytes).
+RegTextResult ReadRegTextA(HKEY key, const char* name, char* text, int capacity, RegTextTypes types,
+                           RegTextTooLong tooLong, LONG* status = NULL);
 
 // ---- registry links ----------------------------------------------------------
 //

@@ -19,11 +19,11 @@ const DWORD kRaCredentialBytes = 256;
 // when neither works or the path does not fit. The caller closes the key.
 HKEY OpenRaKey(const char* subKey, BOOL create);
 
-// Reads the REG_SZ value name of "General" into buffer. size is the byte
-// count offered to the registry, terminator included; buffer must hold
-// size + 1 bytes, because the text read is always terminated behind the data.
-// When the value cannot be read as REG_SZ in size bytes, the default (cut to
-// size characters; empty when NULL) is placed instead. Returns the length of
+// Reads the REG_SZ value name of "General" into buffer, which must hold
+// size + 1 bytes: a text of at most size characters fits, with or without
+// its own terminator (registry/RegWalk's ReadRegTextA). When the value
+// cannot be read as REG_SZ of that length, the default (cut to size
+// characters; empty when NULL) is placed instead. Returns the length of
 // the text read, or of the default; 0 for a NULL name or buffer.
 int ReadRaString(const char* name, const char* defaultText, DWORD size, char* buffer);
 

@@ -67,6 +67,28 @@ TEST_P(RegText, SaysWhetherTheValueFittedWasCutOrIsMissing)
 INSTANTIATE_TEST_SUITE_P(Values, RegText, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
+// The narrow form follows the same rule, and REG_SZ alone can be asked for.
+TEST(RegTextNarrow, FollowsTheSameRule)
+{
+    CRegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL,
+                                             key.Receive(), NULL));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key.Get(), "full", 0, REG_SZ, reinterpret_cast<const BYTE*>("abcde"), 6));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key.Get(), "long", 0, REG_SZ, reinterpret_cast<const BYTE*>("abcdef"), 6));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExA(key.Get(), "expand", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>("%a%"), 4));
+    char text[kCapacity];
+    EXPECT_EQ(RegTextFitted, ReadRegTextA(key.Get(), "full", text, kCapacity, RegPlainStringType, TooLongIsMissing));
+    EXPECT_STREQ("abcde", text);
+    EXPECT_EQ(RegTextMissing, ReadRegTextA(key.Get(), "long", text, kCapacity, RegAnyType, TooLongIsMissing));
+    EXPECT_EQ(RegTextCut, ReadRegTextA(key.Get(), "long", text, kCapacity, RegAnyType, TooLongIsCut));
+    EXPECT_STREQ("abcde", text);
+    EXPECT_EQ(RegTextMissing, ReadRegTextA(key.Get(), "expand", text, kCapacity, RegPlainStringType, TooLongIsMissing));
+    EXPECT_EQ(RegTextFitted, ReadRegTextA(key.Get(), "expand", text, kCapacity, RegStringTypes, TooLongIsMissing));
+    key.Close();
+    qxtest::DeleteRegTreeIn(HKEY_CURRENT_USER, kKey);
+}
+
 TEST(RegTextAbsent, IsMissingWithTheRegistrysCode)
 {
     wchar_t text[kCapacity] = L"old";
