@@ -4,6 +4,7 @@
 #include "filesystem/HeldChain.h"
 #include "filesystem/TrustedFile.h"
 #include "suitedata/ComponentNames.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
@@ -21,7 +22,7 @@ const int kToolCommandChars = 1024;
 
 BOOL IsDownloadCache(const wchar_t* folder)
 {
-    return wcsstr(folder, L"Down") || (wcsstr(folder, L"down") && !wcsstr(folder, L"319"));
+    return wcsstr(folder, L"Down") || (wcsstr(folder, L"down") && !wcsstr(folder, kAgentRecordName));
 }
 
 // One name of the held folder (the folder is named as given, for the log and the queue).
@@ -54,7 +55,7 @@ BOOL HoldComponentFolder(CUnInstallDlg* dlg, CHeldChain* held, const wchar_t* fo
     // What the door holds could keep these files' folder from going later.
     ReleaseDoorFolders(dlg);
     ChainResult result = held->HoldDownTo(folder);
-    const wchar_t* why = WhyNotHeld(result);
+    RemovalRule why = WhyNotHeld(result);
     if (why)
         LogRemoval(ActionKept, KindFolder, folder, why);
     return result == ChainHeld;

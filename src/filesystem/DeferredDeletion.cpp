@@ -5,6 +5,7 @@
 #include "filesystem/PathGuards.h"
 #include "filesystem/RestartPaths.h"
 #include "shell/Platform.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/HeapBlock.h"
 #include "util/HeapText.h"
@@ -78,7 +79,7 @@ NtDecision DecideForNt(CUnInstallDlg* dlg, const wchar_t* path, const wchar_t* o
     const wchar_t* component = NULL;
     LastComponent(upper, FALSE, &component);
 
-    BOOL passOver = IsOwnProgramFile(dlg, path) || !PathFileExistsW(path) || wcsstr(component, L"ZENQO")
+    BOOL passOver = IsOwnProgramFile(dlg, path) || !PathFileExistsW(path) || wcsstr(component, kBrandWordUpper)
                     || (ownFolder[0] && wcsstr(component, ownFolder));
     if (passOver)
         return IsRemovalLogOpen() && PathFileExistsW(path) ? NtKept : NtLeftOut;
@@ -100,7 +101,7 @@ void ActForNt(const wchar_t* path, NtDecision decision)
 {
     switch (decision) {
     case NtKept:
-        LogRemoval(ActionKept, KindFile, path, L"not scheduled: own program or brand folder");
+        LogRemoval(ActionKept, KindFile, path, RuleNotScheduledOwnOrBrand);
         break;
     case NtAdded:
         LogRemoval(ActionScheduled, KindFile, path);
@@ -308,7 +309,7 @@ void ScheduleFor9x(CUnInstallDlg* dlg)
         char line[kLineBytes];
         if (!FormatDeleteLine(path, line)) {
             // never written cut or altered: it would name another file
-            LogRemoval(ActionKept, KindFile, path, L"no exact short form for wininit.ini");
+            LogRemoval(ActionKept, KindFile, path, RuleNoExactShortForm);
             continue;
         }
         scheduled = TRUE;

@@ -97,7 +97,7 @@ BOOL DeleteReadOnlyFile(const wchar_t* path)
 void QueueTheSuitesEntry(CUnInstallDlg* dlg, const wchar_t* path, const wchar_t* queuedForm)
 {
     if (!OwnerOfPathIsTrusted(path, TRUE)) {
-        LogRemoval(ActionKept, KindFile, path, L"owned by another user: not queued");
+        LogRemoval(ActionKept, KindFile, path, RuleOtherUsersFile);
         return;
     }
     QueueDeferredDeletion(dlg, queuedForm);
@@ -117,7 +117,7 @@ void QueueFolder(CUnInstallDlg* dlg, const wchar_t* path, const wchar_t* queuedF
 BOOL SettledBeforeDeletion(CUnInstallDlg* dlg, const wchar_t* path, BOOL* result)
 {
     if (IsOwnProgramFile(dlg, path)) {
-        LogRemoval(ActionKept, KindFile, path, L"the running program's own file");
+        LogRemoval(ActionKept, KindFile, path, RuleOwnProgram);
         *result = TRUE;
         return TRUE;
     }
@@ -125,7 +125,7 @@ BOOL SettledBeforeDeletion(CUnInstallDlg* dlg, const wchar_t* path, BOOL* result
     // naming one would otherwise have it deleted with the system's rights at
     // the next start.
     if (IsProtectedSystemFile(path)) {
-        LogRemoval(ActionKept, KindFile, path, L"protected system file");
+        LogRemoval(ActionKept, KindFile, path, RuleProtectedSystemFile);
         *result = FALSE;
         return TRUE;
     }
@@ -161,7 +161,7 @@ BOOL DeleteHeldPath(CUnInstallDlg* dlg, const wchar_t* path, const wchar_t* queu
     // when it is empty.
     if (!link && IsFolder(path)) {
         if (IsKeptSystemFolderPath(path)) {
-            LogRemoval(ActionKept, KindFolder, path, kKeptSystemFolderRule);
+            LogRemoval(ActionKept, KindFolder, path, RuleSystemOrProfileFolder);
             return FALSE;
         }
         QueueFolder(dlg, path, queuedForm, RemoveDirectoryW(path));
@@ -255,7 +255,7 @@ BOOL DeleteBelowHeldFolder(CUnInstallDlg* dlg, HANDLE folder, const wchar_t* pat
         return FALSE;
     case HeldEntryFolder:
         if (IsKeptSystemFolder(entry.Get(), path)) {
-            LogRemoval(ActionKept, KindFolder, path, kKeptSystemFolderRule);
+            LogRemoval(ActionKept, KindFolder, path, RuleSystemOrProfileFolder);
             return FALSE;
         }
         {
@@ -294,7 +294,7 @@ BOOL DeleteBelowHeldFolder(CUnInstallDlg* dlg, HANDLE folder, const wchar_t* pat
 BOOL HoldFoldersOf(CUnInstallDlg* dlg, const wchar_t* path)
 {
     ChainResult held = dlg->heldChain.HoldFolderOf(path);
-    const wchar_t* why = WhyNotHeld(held);
+    RemovalRule why = WhyNotHeld(held);
     if (why)
         LogRemoval(ActionKept, KindFile, path, why);
     return held == ChainHeld;
@@ -386,7 +386,7 @@ BOOL DeleteFileWithoutQueue(CUnInstallDlg* dlg, const wchar_t* path)
     if (!dlg || !path || !*path || IsOwnProgramFile(dlg, path))
         return FALSE;
     if (IsProtectedSystemFile(path)) {
-        LogRemoval(ActionKept, KindFile, path, L"protected system file");
+        LogRemoval(ActionKept, KindFile, path, RuleProtectedSystemFile);
         return FALSE;
     }
     if (!HoldFoldersOf(dlg, path))

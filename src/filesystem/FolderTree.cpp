@@ -6,16 +6,16 @@
 #include "filesystem/KeptFolders.h"
 #include "filesystem/ListedSpelling.h"
 #include "filesystem/PathGuards.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include <shlobj.h>
 #include <wchar.h>
 
 namespace {
 
-const DWORD kLevelWindowMs = 20000;
 const int kGuardChars = 260;
 const int kChildChars = 256;
 const int kDeletePatternChars = 512;
@@ -31,9 +31,9 @@ BOOL PassesGuard(const wchar_t* folder, TreePass pass)
     wchar_t copy[kGuardChars];
     if (!BoundedCopy(copy, kGuardChars, folder))
         return FALSE;
-    if (ResolvedPathContains(copy, L"ZENQO"))
+    if (ResolvedPathContains(copy, kBrandWordUpper))
         return TRUE;
-    return pass == PassDelete && ResolvedPathContains(copy, L"CONFLICT");
+    return pass == PassDelete && ResolvedPathContains(copy, kConflictWord);
 }
 
 BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedForm, const wchar_t* upperForm,
@@ -44,7 +44,7 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
 BOOL HoldFoldersAbove(CHeldChain* above, const wchar_t* folder, TreePass pass)
 {
     ChainResult held = above->HoldFolderOf(folder);
-    const wchar_t* why = WhyNotHeld(held);
+    RemovalRule why = WhyNotHeld(held);
     if (why && pass == PassDelete)
         LogRemoval(ActionKept, KindFolder, folder, why);
     return held == ChainHeld;
@@ -79,21 +79,21 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* upperFo
     // wherever the listing puts them. The level's time window starts after
     // the first entry.
     BOOL firstEntry = TRUE;
-    DWORD start = 0;
+    CWalkWindow window(CWalkWindow::WindowLater);
     for (;;) {
         TreeEntryKind kind = ClassifyTreeEntry(entry);
         // A child path that did not fit is never acted on: cut, it would name another entry.
         BOOL fitted = kind != TreeEntrySkip && JoinPath(child, kChildChars, folder, entry.cFileName);
         if (kind != TreeEntrySkip && !fitted && pass == PassDelete)
             LogRemovalEntry(ActionKept, kind == TreeEntryFolder ? KindFolder : KindFile, folder, entry.cFileName,
-                            L"path too long");
+                            RulePathTooLong);
         if (fitted) {
             // Of the same length as child: the two spellings differ in case only.
             JoinPath(upperChild, kChildChars, upperFolder, entry.cFileName);
             UppercaseAscii(upperChild);
-            BOOL connect = wcsstr(upperChild, L"CONNECT") != NULL;
+            BOOL connect = wcsstr(upperChild, kConnectWord) != NULL;
             if (connect && pass == PassDelete)
-                LogRemoval(ActionKept, kind == TreeEntryFolder ? KindFolder : KindFile, child, L"CONNECT");
+                LogRemoval(ActionKept, kind == TreeEntryFolder ? KindFolder : KindFile, child, RuleConnect);
             switch (kind) {
             case TreeEntryFolder:
                 if (mode == KeepBrandFolders && EndsWithBrandFolder(upperChild))
@@ -117,12 +117,12 @@ BOOL WalkLevel(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* upperFo
             }
         }
         if (firstEntry) {
-            start = ReadTickCount();
+            window.Restart();
             firstEntry = FALSE;
         }
-        if (ReadTickCount() - start > kLevelWindowMs) {
+        if (window.HasRunOut()) {
             if (pass == PassDelete)
-                LogRemoval(ActionKept, KindFolder, folder, L"time window ran out");
+                CWalkWindow::LogRestKept(KindFolder, folder);
             break;
         }
         if (!FindNextFileW(find.Get(), &entry))
@@ -143,7 +143,7 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
         return FALSE;
     if (!PassesGuard(folder, pass)) {
         if (pass == PassDelete && IsRemovalLogOpen() && GetFileAttributesW(folder) != INVALID_FILE_ATTRIBUTES)
-            LogRemoval(ActionKept, KindFolder, folder, L"no brand word");
+            LogRemoval(ActionKept, KindFolder, folder, RuleNoBrandWord);
         return FALSE;
     }
     // A walk that starts below a link could be led anywhere: it does nothing.
@@ -168,14 +168,14 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
         if (pass == PassDelete && mode == RemoveWhole)
             return DeleteWalkedEntry(dlg, folder, queuedForm);
         if (pass == PassDelete)
-            LogRemoval(ActionKept, KindFolder, folder, L"link");
+            LogRemoval(ActionKept, KindFolder, folder, RuleLink);
         return FALSE;
     }
 
     // The system's and the profiles' own folders are never emptied or removed.
     if (held && IsKeptSystemFolder(level.Handle(), folder)) {
         if (pass == PassDelete)
-            LogRemoval(ActionKept, KindFolder, folder, kKeptSystemFolderRule);
+            LogRemoval(ActionKept, KindFolder, folder, RuleSystemOrProfileFolder);
         return FALSE;
     }
 
@@ -187,7 +187,7 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
     if (pass == PassUnregister)
         return result;
     if (mode == KeepBrandFolders) {
-        LogRemoval(ActionKept, KindFolder, folder, L"a brand folder: emptied, kept");
+        LogRemoval(ActionKept, KindFolder, folder, RuleBrandFolderEmptied);
         return result;
     }
 

@@ -56,20 +56,20 @@ BOOL HandleShowsLink(HANDLE handle)
 
 } // namespace
 
-const wchar_t* WhyNotHeld(ChainResult result)
+RemovalRule WhyNotHeld(ChainResult result)
 {
     switch (result) {
     case ChainLink:
-        return L"below a link";
+        return RuleBelowLink;
     case ChainNotHeld:
-        return L"its folder could not be held";
+        return RuleFolderNotHeld;
     case ChainNotJudged:
-        return L"its folder cannot be judged";
+        return RuleFolderNotJudged;
     case ChainHeld:
     case ChainMissing:
         break;
     }
-    return NULL;
+    return RuleNone;
 }
 
 BOOL ResolveChainPath(const wchar_t* folder, wchar_t* resolved, int capacity)

@@ -16,6 +16,7 @@
 // and opens only the rest: a walk of thousands of entries in a few folders
 // opens each folder once.
 #include <windows.h>
+#include "util/RemovalLog.h"
 
 enum ChainResult {
     ChainHeld,        // every folder held, none a link
@@ -80,7 +81,7 @@ private:
 // What the removal log says of an entry whose folders a chain could not hold
 // (result other than ChainHeld and ChainMissing, for which it gives NULL: a
 // missing folder holds nothing to remove).
-const wchar_t* WhyNotHeld(ChainResult result);
+RemovalRule WhyNotHeld(ChainResult result);
 
 // The resolved form of a folder that a chain judges: the full path in the
 // form "X:\..." or "\\server\share\..." without a trailing separator (a root

@@ -1,19 +1,14 @@
 #include "filesystem/InstallRecordTree.h"
+#include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "util/Owners.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include <new>
 
 const wchar_t kInstallRecordRoot[] = L"Software\\NORVALINK\\Deinstall";
 
 namespace {
 
-const DWORD kWalkWindowMs = 20000;
-
-BOOL WindowPassed(DWORD start)
-{
-    return ReadTickCount() - start > kWalkWindowMs;
-}
 
 void FreeKey(RecordKey* key)
 {
@@ -54,7 +49,7 @@ BOOL HoldsEntryAt(HKEY key, DWORD index, BOOL subkey)
 // Returns FALSE when values were left unread for time or memory.
 BOOL CaptureValues(HKEY record, RecordKey* into)
 {
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     for (DWORD index = 0;; ++index) {
         RecordValue* value = new (std::nothrow) RecordValue;
         if (!value)
@@ -83,22 +78,16 @@ BOOL CaptureValues(HKEY record, RecordKey* into)
             delete value;
             return FALSE;
         }
-        if (WindowPassed(start))
+        if (window.HasRunOut())
             return !HoldsEntryAt(record, index + 1, FALSE);
     }
 }
 
 void CaptureRecord(HKEY record, RecordKey* into)
 {
-    DWORD bytes = kRecordValueChars * sizeof(wchar_t);
-    DWORD type = 0;
-    if (RegQueryValueExW(record, L"DefInstallDir", NULL, &type, reinterpret_cast<BYTE*>(into->defInstallDir),
-                         &bytes) == ERROR_SUCCESS) {
-        into->hasDefInstallDir = TRUE;
-        into->defInstallDir[bytes / sizeof(wchar_t)] = L'\0';
-    } else {
-        into->defInstallDir[0] = L'\0';
-    }
+    into->hasDefInstallDir = ReadRegText(record, L"DefInstallDir", into->defInstallDir,
+                                         ArraySize(into->defInstallDir), RegAnyType, TooLongIsMissing)
+                             == RegTextFitted;
     into->complete = CaptureValues(record, into);
 }
 
@@ -107,7 +96,7 @@ void CaptureRecord(HKEY record, RecordKey* into)
 // subkeys were left unread for time or memory.
 BOOL CaptureChildren(HKEY parent, CRemoveArray* into, int levelsLeft)
 {
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     for (DWORD index = 0;; ++index) {
         RecordKey* key = new (std::nothrow) RecordKey;
         if (!key)
@@ -134,7 +123,7 @@ BOOL CaptureChildren(HKEY parent, CRemoveArray* into, int levelsLeft)
             else
                 CaptureRecord(opened.Get(), key);
         }
-        if (WindowPassed(start))
+        if (window.HasRunOut())
             return !HoldsEntryAt(parent, index + 1, TRUE);
     }
 }
@@ -163,4 +152,60 @@ void CRecordTree::Capture()
         return;
     rootOpened = TRUE;
     groupsComplete = CaptureChildren(root.Get(), &groups, 3);
+}
+
+namespace {
+
+// The entries of one level: the tree's groups, a key's children or a record's values.
+int EntryCount(const CRecordTree& tree, RecordLevel level, const RecordKey* const* path)
+{
+    if (level == RecordGroupLevel)
+        return tree.GetGroupCount();
+    const RecordKey* parent = path[level - 1];
+    return level == RecordValueLevel ? parent->values.GetCount() : parent->children.GetCount();
+}
+
+// Walks one level; FALSE when the whole walk ends.
+BOOL WalkLevel(const CRecordTree& tree, RecordLevel level, const RecordKey** path, CRecordTreeVisitor* visitor)
+{
+    CWalkWindow window;
+    int count = EntryCount(tree, level, path);
+    for (int i = 0; i < count; ++i) {
+        const RecordValue* value = NULL;
+        if (level == RecordGroupLevel)
+            path[level] = tree.GetGroup(i);
+        else if (level == RecordValueLevel)
+            value = CRecordTree::ValueAt(path[level - 1], i);
+        else
+            path[level] = CRecordTree::ChildAt(path[level - 1], i);
+        BOOL more = i + 1 < count;
+        RecordStep step = visitor->Visit(level, path, value);
+        if (step == RecordStop)
+            return FALSE;
+        if (step == RecordEndLevel)
+            return TRUE;
+        BOOL before = visitor->WindowBeforeEntry(level);
+        if (before && step == RecordDescend) {
+            if (window.HasRunOut())
+                return !visitor->RanOut(level, path, TRUE);
+            step = visitor->Enter(level, path);
+            if (step == RecordStop)
+                return FALSE;
+        }
+        if (step == RecordDescend && level != RecordValueLevel
+            && !WalkLevel(tree, static_cast<RecordLevel>(level + 1), path, visitor))
+            return FALSE;
+        if (!before && window.HasRunOut())
+            return !visitor->RanOut(level, path, more);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+void WalkRecordTree(const CRecordTree& tree, CRecordTreeVisitor* visitor)
+{
+    const RecordKey* path[3] = {NULL, NULL, NULL};
+    if (visitor)
+        WalkLevel(tree, RecordGroupLevel, path, visitor);
 }

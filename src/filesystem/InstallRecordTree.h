@@ -70,3 +70,39 @@ private:
 
 // Path of the tree's root below HKEY_LOCAL_MACHINE.
 extern const wchar_t kInstallRecordRoot[];
+
+// ---- the one walk over the tree ------------------------------------------------
+//
+// The walks over the copy (the install locations, the removal of the recorded
+// files, the collection of the records that stay) go through WalkRecordTree:
+// groups, their sets, the sets' records and the records' values, each level
+// with its own 20-second window (util/WalkWindow) started where the level is
+// entered. The visitor decides at each entry what happens; the walk owns the
+// order and the windows.
+
+enum RecordLevel { RecordGroupLevel, RecordSetLevel, RecordLevelOfRecords, RecordValueLevel };
+
+enum RecordStep {
+    RecordDescend,      // walk the entry's level below (values for a record)
+    RecordNext,         // go on with the next entry of this level
+    RecordEndLevel,     // this level ends here, without its window being asked
+    RecordStop,         // the whole walk ends
+};
+
+// path[0] is the group, path[1] the set, path[2] the record (as deep as the
+// level); value is the value at the value level, else NULL.
+class CRecordTreeVisitor {
+public:
+    virtual ~CRecordTreeVisitor() {}
+    virtual RecordStep Visit(RecordLevel level, const RecordKey* const* path, const RecordValue* value) = 0;
+    // With WindowBeforeEntry, a level asks its window before it descends into
+    // an entry that Visit chose (not after each entry), and then asks Enter.
+    virtual BOOL WindowBeforeEntry(RecordLevel level) { return FALSE; }
+    virtual RecordStep Enter(RecordLevel level, const RecordKey* const* path) { return RecordDescend; }
+    // The level's window ran out after (or before) the entry at path[level];
+    // more tells whether entries follow it. TRUE ends the whole walk, FALSE
+    // only this level.
+    virtual BOOL RanOut(RecordLevel level, const RecordKey* const* path, BOOL more) { return FALSE; }
+};
+
+void WalkRecordTree(const CRecordTree& tree, CRecordTreeVisitor* visitor);

@@ -2,56 +2,31 @@
 #include "filesystem/FileDeletion.h"
 #include "filesystem/InstallRecordTree.h"
 #include "filesystem/KeptFileKeys.h"
+#include "registry/RegView.h"
+#include "registry/RegWalk.h"
 #include "remoteaccess/AgentDriverService.h"
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
+#include "suitedata/RecordFilter.h"
 #include "suitedata/SuiteData.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/HeapText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
 #include <wchar.h>
 
 namespace {
 
-const DWORD kWalkWindowMs = 20000;
 const int kLogRecordPathChars = 1100;
-
-BOOL WindowPassed(DWORD start)
-{
-    return ReadTickCount() - start > kWalkWindowMs;
-}
 
 void LoadResourceString(UINT id, wchar_t* text, int capacity, const wchar_t* fallback)
 {
     if (LoadStringW(g_hInstance, id, text, capacity) <= 0)
         BoundedCopy(text, capacity, fallback);
-}
-
-BOOL IsRecord319(const wchar_t* name) { return lstrcmpiW(name, L"319") == 0; }
-BOOL IsRecord350(const wchar_t* name) { return lstrcmpiW(name, L"350") == 0; }
-
-// Records whose files the current filter deletes.
-BOOL IsSelectedForDeletion(int recordFilterMode, const wchar_t* recordName)
-{
-    switch (recordFilterMode) {
-    case 1: return !IsRecord319(recordName);
-    case 2: return IsRecord319(recordName);
-    default: return FALSE;
-    }
-}
-
-// Records that stay under the current filter, for the sharing test.
-BOOL CountsAsStaying(int recordFilterMode, const wchar_t* recordName)
-{
-    switch (recordFilterMode) {
-    case 1: return IsRecord319(recordName) || IsRecord350(recordName);
-    case 2: return !IsRecord319(recordName);
-    default: return FALSE;
-    }
 }
 
 void AppendInstallLocation(CUnInstallDlg* dlg, const wchar_t* folder)
@@ -67,44 +42,54 @@ void AppendInstallLocation(CUnInstallDlg* dlg, const wchar_t* folder)
     }
 }
 
+// The install locations: every record's "DefInstallDir", the Outlook record
+// set passed over (before its window is asked), a key that was not opened
+// ending the walk.
+class CLocationCollector : public CRecordTreeVisitor {
+public:
+    explicit CLocationCollector(CUnInstallDlg* dlg) : dlg(dlg)
+    {
+        LoadResourceString(IDS_OUTLOOK, outlook, MAX_PATH, L"outlook");
+    }
+    RecordStep Visit(RecordLevel level, const RecordKey* const* path, const RecordValue*) override
+    {
+        const RecordKey* key = path[level];
+        switch (level) {
+        case RecordGroupLevel:
+            return key->opened ? RecordDescend : RecordStop;
+        case RecordSetLevel:
+            return lstrcmpiW(key->name, outlook) == 0 ? RecordNext : RecordDescend;
+        case RecordLevelOfRecords:
+            dlg->defaultInstallDir[0] = L'\0';
+            if (!key->opened)
+                return RecordStop;
+            if (key->hasDefInstallDir) {
+                BoundedCopy(dlg->defaultInstallDir, kPathChars, key->defInstallDir);
+                AppendInstallLocation(dlg, key->defInstallDir);
+            }
+            return RecordNext;
+        case RecordValueLevel:
+            break;
+        }
+        return RecordNext;
+    }
+    BOOL WindowBeforeEntry(RecordLevel level) override { return level == RecordSetLevel; }
+    RecordStep Enter(RecordLevel level, const RecordKey* const* path) override
+    {
+        return path[level]->opened ? RecordDescend : RecordStop;
+    }
+
+private:
+    CUnInstallDlg* dlg;
+    wchar_t outlook[MAX_PATH];
+};
+
 void CollectFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
 {
     if (!tree.IsRootOpened())
         return;
-    wchar_t outlook[MAX_PATH];
-    LoadResourceString(IDS_OUTLOOK, outlook, MAX_PATH, L"outlook");
-
-    DWORD groupStart = ReadTickCount();
-    for (int g = 0; g < tree.GetGroupCount(); ++g) {
-        const RecordKey* group = tree.GetGroup(g);
-        if (!group->opened)
-            return;
-        DWORD setStart = ReadTickCount();
-        for (int s = 0; s < group->children.GetCount(); ++s) {
-            const RecordKey* set = CRecordTree::ChildAt(group, s);
-            if (lstrcmpiW(set->name, outlook) == 0)
-                continue;   // passed over before the time check
-            if (WindowPassed(setStart))
-                break;
-            if (!set->opened)
-                return;
-            DWORD recordStart = ReadTickCount();
-            for (int r = 0; r < set->children.GetCount(); ++r) {
-                const RecordKey* record = CRecordTree::ChildAt(set, r);
-                dlg->defaultInstallDir[0] = L'\0';
-                if (!record->opened)
-                    return;
-                if (record->hasDefInstallDir) {
-                    BoundedCopy(dlg->defaultInstallDir, kPathChars, record->defInstallDir);
-                    AppendInstallLocation(dlg, record->defInstallDir);
-                }
-                if (WindowPassed(recordStart))
-                    break;
-            }
-        }
-        if (WindowPassed(groupStart))
-            break;
-    }
+    CLocationCollector collector(dlg);
+    WalkRecordTree(tree, &collector);
 }
 
 // A record names its files by full path: a drive and its root, or a UNC
@@ -144,7 +129,7 @@ void LogRecordWindowRanOut(const RecordKey* group, const RecordKey* set, const R
         BoundedAppend(path, kLogRecordPathChars, L"\\");
         BoundedAppend(path, kLogRecordPathChars, levels[i]->name);
     }
-    LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, L"time window ran out");
+    CWalkWindow::LogRestKeptKey(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path);
 }
 
 // The sharing test could not read every record that stays: the rest of the
@@ -156,25 +141,116 @@ void KeepEveryFile(CKeptFileKeys* kept, const RecordKey* group, const RecordKey*
     kept->KeepEverything();
 }
 
-// Processes one record's values: remembers its folder and deletes its files.
-// Returns 1 when the record's window ran out before its last value.
-BOOL RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKeys* kept, const RecordKey* record,
-                       const wchar_t* defInstallDir)
-{
-    DWORD start = ReadTickCount();
-    for (int v = 0; v < record->values.GetCount(); ++v) {
-        const RecordValue* value = CRecordTree::ValueAt(record, v);
-        // Data longer than the buffer ends this record's values: its path is never used cut.
-        if (!value->dataRead)
+// The sharing test's collection: the value names of every record that stays
+// under the filter. A level that may hold such records and was not read to
+// its end (a key not read whole in the copy, or a window that ran out here)
+// keeps every file.
+class CStayingRecordCollector : public CRecordTreeVisitor {
+public:
+    CStayingRecordCollector(CUnInstallDlg* dlg, CKeptFileKeys* kept) : dlg(dlg), kept(kept) {}
+    RecordStep Visit(RecordLevel level, const RecordKey* const* path, const RecordValue* value) override
+    {
+        const RecordKey* key = level == RecordValueLevel ? NULL : path[level];
+        switch (level) {
+        case RecordGroupLevel:
+            if (!key->opened)
+                return RecordNext;
+            if (!key->complete)
+                return KeepAll(path[0], NULL, NULL);
+            return RecordDescend;
+        case RecordSetLevel:
+            // A record set that cannot be read might list any file: they all stay.
+            if (!key->opened) {
+                kept->KeepEverything();
+                return RecordStop;
+            }
+            return key->complete ? RecordDescend : KeepAll(path[0], path[1], NULL);
+        case RecordLevelOfRecords:
+            if (!FilterCountsRecordAsStaying(dlg->recordFilterMode, key->name) || !key->opened)
+                return RecordNext;
+            return key->complete ? RecordDescend : KeepAll(path[0], path[1], path[2]);
+        case RecordValueLevel:
+            kept->Add(value->name);
             break;
+        }
+        return RecordNext;
+    }
+    BOOL RanOut(RecordLevel level, const RecordKey* const* path, BOOL more) override
+    {
+        if (!more)
+            return FALSE;
+        KeepAll(level > RecordGroupLevel ? path[0] : NULL, level > RecordSetLevel ? path[1] : NULL,
+                level > RecordLevelOfRecords ? path[2] : NULL);
+        return TRUE;
+    }
+
+private:
+    RecordStep KeepAll(const RecordKey* group, const RecordKey* set, const RecordKey* record)
+    {
+        KeepEveryFile(kept, group, set, record);
+        return RecordStop;
+    }
+
+    CUnInstallDlg* dlg;
+    CKeptFileKeys* kept;
+};
+
+// The removal of the recorded files: the records that the filter selects,
+// each record's values up to the first whose data did not fit (its path is
+// never used cut). A value remembers the record's folder or names a file,
+// which goes unless a record that stays lists it too. What a window leaves
+// is logged.
+class CRecordedFileRemover : public CRecordTreeVisitor {
+public:
+    CRecordedFileRemover(CUnInstallDlg* dlg, const CRecordTree& tree) : dlg(dlg), tree(tree)
+    {
+        LoadResourceString(IDS_OUTLOOK, outlook, MAX_PATH, L"outlook");
+        LoadResourceString(IDS_DEF_INSTALL_DIR, defInstallDir, MAX_PATH, L"DefInstallDir");
+        CollectKeptFileKeys(dlg, tree, &kept);
+    }
+    RecordStep Visit(RecordLevel level, const RecordKey* const* path, const RecordValue* value) override
+    {
+        switch (level) {
+        case RecordGroupLevel:
+            return path[level]->opened ? RecordDescend : RecordStop;
+        case RecordSetLevel:
+            if (lstrcmpiW(path[level]->name, outlook) == 0) {
+                dlg->outlookRecordSeen = TRUE;
+                return RecordNext;
+            }
+            return path[level]->opened ? RecordDescend : RecordStop;
+        case RecordLevelOfRecords:
+            if (!FilterDeletesRecordFiles(dlg->recordFilterMode, path[level]->name))
+                return RecordNext;
+            dlg->defaultInstallDir[0] = L'\0';
+            return path[level]->opened ? RecordDescend : RecordStop;
+        case RecordValueLevel:
+            if (!value->dataRead)
+                return RecordEndLevel;
+            RemoveValueFile(value);
+            break;
+        }
+        return RecordNext;
+    }
+    BOOL RanOut(RecordLevel level, const RecordKey* const* path, BOOL more) override
+    {
+        if (more)
+            LogRecordWindowRanOut(level > RecordGroupLevel ? path[0] : NULL, level > RecordSetLevel ? path[1] : NULL,
+                                  level > RecordLevelOfRecords ? path[2] : NULL);
+        return FALSE;
+    }
+
+private:
+    void RemoveValueFile(const RecordValue* value)
+    {
         if (EqualsIgnoreCaseInvariant(value->name, defInstallDir)) {
             BoundedCopy(dlg->defaultInstallDir, kPathChars, value->data);
-        } else if (IsKeptFileKey(dlg, tree, kept, value->name)) {
+        } else if (IsKeptFileKey(dlg, tree, &kept, value->name)) {
             LogRemoval(ActionKept, KindFile, value->data,
-                       kept->KeepsEverything() ? L"records that stay not all read" : L"listed by a record that stays");
+                       kept.KeepsEverything() ? RuleStayingRecordsUnread : RuleListedByStayingRecord);
         } else if (EqualsIgnoreCaseInvariant(value->name, L"qxasnt40.dll")
                    || EqualsIgnoreCaseInvariant(value->name, L"qxnetspy.dll")) {
-            LogRemoval(ActionKept, KindFile, value->data, L"never deleted from the install records");
+            LogRemoval(ActionKept, KindFile, value->data, RuleNeverDeletedFromRecords);
         } else {
             // The driver's service goes first, so that its file is no longer in use.
             if (EqualsIgnoreCaseInvariant(value->name, L"qxnt40k.sys"))
@@ -182,73 +258,27 @@ BOOL RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKey
             if (IsFullPath(value->data))
                 DeleteInstalledFile(dlg, value->data);
         }
-        if (WindowPassed(start))
-            return v + 1 < record->values.GetCount();
     }
-    return FALSE;
-}
+
+    CUnInstallDlg* dlg;
+    const CRecordTree& tree;
+    CKeptFileKeys kept;
+    wchar_t outlook[MAX_PATH];
+    wchar_t defInstallDir[MAX_PATH];
+};
 
 void RemoveFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
 {
     if (!tree.IsRootOpened())
         return;
-    wchar_t outlook[MAX_PATH];
-    LoadResourceString(IDS_OUTLOOK, outlook, MAX_PATH, L"outlook");
-    wchar_t defInstallDir[MAX_PATH];
-    LoadResourceString(IDS_DEF_INSTALL_DIR, defInstallDir, MAX_PATH, L"DefInstallDir");
-    CKeptFileKeys kept;
-    CollectKeptFileKeys(dlg, tree, &kept);
-
-    DWORD groupStart = ReadTickCount();
-    for (int g = 0; g < tree.GetGroupCount(); ++g) {
-        const RecordKey* group = tree.GetGroup(g);
-        if (!group->opened)
-            return;
-        DWORD setStart = ReadTickCount();
-        for (int s = 0; s < group->children.GetCount(); ++s) {
-            const RecordKey* set = CRecordTree::ChildAt(group, s);
-            if (lstrcmpiW(set->name, outlook) == 0) {
-                dlg->outlookRecordSeen = TRUE;
-            } else {
-                if (!set->opened)
-                    return;
-                DWORD recordStart = ReadTickCount();
-                for (int r = 0; r < set->children.GetCount(); ++r) {
-                    const RecordKey* record = CRecordTree::ChildAt(set, r);
-                    if (IsSelectedForDeletion(dlg->recordFilterMode, record->name)) {
-                        dlg->defaultInstallDir[0] = L'\0';
-                        if (!record->opened)
-                            return;
-                        if (RemoveRecordFiles(dlg, tree, &kept, record, defInstallDir))
-                            LogRecordWindowRanOut(group, set, record);
-                    }
-                    if (WindowPassed(recordStart)) {
-                        if (r + 1 < set->children.GetCount())
-                            LogRecordWindowRanOut(group, set, NULL);
-                        break;
-                    }
-                }
-            }
-            if (WindowPassed(setStart)) {
-                if (s + 1 < group->children.GetCount())
-                    LogRecordWindowRanOut(group, NULL, NULL);
-                break;
-            }
-        }
-        if (WindowPassed(groupStart)) {
-            if (g + 1 < tree.GetGroupCount())
-                LogRecordWindowRanOut(NULL, NULL, NULL);
-            break;
-        }
-    }
+    CRecordedFileRemover remover(dlg, tree);
+    WalkRecordTree(tree, &remover);
 }
 
-BOOL OpensWithFullAccess(HKEY root, const wchar_t* path, BOOL view64)
+BOOL OpensWithFullAccess(HKEY root, const wchar_t* path, RegView view)
 {
     CRegKey key;
-    LONG result = view64 ? RegOpenKey64View(KEY_ALL_ACCESS, root, path, key.Receive())
-                         : RegOpenKeyExW(root, path, 0, KEY_ALL_ACCESS, key.Receive());
-    return result == ERROR_SUCCESS;
+    return OpenRegKeyInView(view, KEY_ALL_ACCESS, root, path, key.Receive()) == ERROR_SUCCESS;
 }
 
 } // namespace
@@ -273,13 +303,13 @@ void ClassifyInstallLocation(const wchar_t* folder, CUnInstallDlg* dlg, Location
     CFindHandle find(FindFirstFileW(pattern, &entry));
     if (!find.IsValid())
         return;
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     do {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;   // ".", ".." and subfolders
-        if (wcsstr(folder, L"319"))
+        if (wcsstr(folder, kAgentRecordName))
             contents->has319 = TRUE;
-        else if (wcsstr(folder, L"350"))
+        else if (wcsstr(folder, kStayingMeetingRecordName))
             contents->has350 = TRUE;
         else if (wcsstr(folder, L"Productivity Tools"))
             contents->hasProductivityTools = TRUE;
@@ -288,7 +318,7 @@ void ClassifyInstallLocation(const wchar_t* folder, CUnInstallDlg* dlg, Location
         else
             contents->hasOtherContent = TRUE;
         return;
-    } while (!WindowPassed(start) && FindNextFileW(find.Get(), &entry));
+    } while (!window.HasRunOut() && FindNextFileW(find.Get(), &entry));
 }
 
 void RemoveRecordedFiles(CUnInstallDlg* dlg)
@@ -337,60 +367,8 @@ void CollectKeptFileKeys(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileK
         KeepEveryFile(kept, NULL, NULL, NULL);
         return;
     }
-
-    DWORD groupStart = ReadTickCount();
-    for (int g = 0; g < tree.GetGroupCount(); ++g) {
-        const RecordKey* group = tree.GetGroup(g);
-        if (group->opened) {
-            if (!group->complete) {
-                KeepEveryFile(kept, group, NULL, NULL);
-                return;
-            }
-            DWORD setStart = ReadTickCount();
-            for (int s = 0; s < group->children.GetCount(); ++s) {
-                const RecordKey* set = CRecordTree::ChildAt(group, s);
-                // A record set that cannot be read might list any file: they all stay.
-                if (!set->opened) {
-                    kept->KeepEverything();
-                    return;
-                }
-                if (!set->complete) {
-                    KeepEveryFile(kept, group, set, NULL);
-                    return;
-                }
-                DWORD recordStart = ReadTickCount();
-                for (int r = 0; r < set->children.GetCount(); ++r) {
-                    const RecordKey* record = CRecordTree::ChildAt(set, r);
-                    if (CountsAsStaying(dlg->recordFilterMode, record->name) && record->opened) {
-                        if (!record->complete) {
-                            KeepEveryFile(kept, group, set, record);
-                            return;
-                        }
-                        DWORD valueStart = ReadTickCount();
-                        for (int v = 0; v < record->values.GetCount(); ++v) {
-                            kept->Add(CRecordTree::ValueAt(record, v)->name);
-                            if (WindowPassed(valueStart) && v + 1 < record->values.GetCount()) {
-                                KeepEveryFile(kept, group, set, record);
-                                return;
-                            }
-                        }
-                    }
-                    if (WindowPassed(recordStart) && r + 1 < set->children.GetCount()) {
-                        KeepEveryFile(kept, group, set, NULL);
-                        return;
-                    }
-                }
-                if (WindowPassed(setStart) && s + 1 < group->children.GetCount()) {
-                    KeepEveryFile(kept, group, NULL, NULL);
-                    return;
-                }
-            }
-        }
-        if (WindowPassed(groupStart) && g + 1 < tree.GetGroupCount()) {
-            KeepEveryFile(kept, NULL, NULL, NULL);
-            return;
-        }
-    }
+    CStayingRecordCollector collector(dlg, kept);
+    WalkRecordTree(tree, &collector);
 }
 
 BOOL IsMsiProductRegistered(const wchar_t* productKeyName)
@@ -404,7 +382,7 @@ BOOL IsMsiProductRegistered(const wchar_t* productKeyName)
         == ERROR_SUCCESS) {
         perUser.Close();
         if (BoundedCopy(path, 256, L"SOFTWARE\\Microsoft\\Installer\\") && BoundedAppend(path, 256, productKeyName)
-            && OpensWithFullAccess(HKEY_CURRENT_USER, path, FALSE))
+            && OpensWithFullAccess(HKEY_CURRENT_USER, path, RegViewDefault))
             return TRUE;
     }
 
@@ -416,7 +394,7 @@ BOOL IsMsiProductRegistered(const wchar_t* productKeyName)
         BOOL fitted = BoundedCopy(path, 256, profile);
         fitted = BoundedAppend(path, 256, L"\\SOFTWARE\\Microsoft\\Installer\\") && fitted;
         fitted = BoundedAppend(path, 256, productKeyName) && fitted;
-        if (fitted && OpensWithFullAccess(HKEY_USERS, path, FALSE))
+        if (fitted && OpensWithFullAccess(HKEY_USERS, path, RegViewDefault))
             return TRUE;
     }
 
@@ -425,7 +403,7 @@ BOOL IsMsiProductRegistered(const wchar_t* productKeyName)
         == ERROR_SUCCESS) {
         perMachine.Close();
         if (BoundedCopy(path, 256, L"SOFTWARE\\Classes\\Installer\\") && BoundedAppend(path, 256, productKeyName)
-            && OpensWithFullAccess(HKEY_LOCAL_MACHINE, path, TRUE))
+            && OpensWithFullAccess(HKEY_LOCAL_MACHINE, path, RegView64))
             return TRUE;
     }
     return FALSE;
@@ -443,11 +421,7 @@ BOOL IsNbrPlayerInstalled()
         && RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Zenqo\\Uninstall\\", 0, KEY_READ, key.Receive())
                != ERROR_SUCCESS)
         return FALSE;
-    wchar_t value[MAX_PATH + 1] = L"";
-    DWORD bytes = MAX_PATH * sizeof(wchar_t);
-    DWORD type = 0;
-    if (RegQueryValueExW(key.Get(), L"NBR", NULL, &type, reinterpret_cast<BYTE*>(value), &bytes) != ERROR_SUCCESS)
-        return FALSE;
-    value[bytes / sizeof(wchar_t)] = L'\0';
-    return lstrcmpiW(value, L"Installed") == 0;
+    wchar_t value[MAX_PATH + 1];
+    return ReadRegText(key.Get(), L"NBR", value, ArraySize(value), RegAnyType, TooLongIsMissing) == RegTextFitted
+        && lstrcmpiW(value, L"Installed") == 0;
 }

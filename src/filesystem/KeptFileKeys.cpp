@@ -1,11 +1,10 @@
 #include "filesystem/KeptFileKeys.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 
 namespace {
 
-const DWORD kListingWindowMs = 20000;
 
 void CurrentFolder(wchar_t* out)
 {
@@ -113,14 +112,14 @@ void CKeptFileKeys::ReadCurrentFolder()
         folderRead = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
         return;
     }
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     do {
         wchar_t form[MAX_PATH];
         if (AsciiMatchForm(entry.cFileName, form) && !folderEntries.Add(form))
             return;
         if (entry.cAlternateFileName[0] && !folderEntries.Add(entry.cAlternateFileName))
             return;
-        if (ReadTickCount() - start > kListingWindowMs)
+        if (window.HasRunOut())
             return;     // not every entry is known: every name is converted
     } while (FindNextFileW(find.Get(), &entry));
     folderRead = GetLastError() == ERROR_NO_MORE_FILES;

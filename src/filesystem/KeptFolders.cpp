@@ -9,13 +9,11 @@
 #include <shlobj.h>
 #include <wchar.h>
 
-const wchar_t kKeptSystemFolderRule[] = L"a system or profile folder: never removed whole";
 
 namespace {
 
 const int kMaxKeptFolders = 1024;
 const int kProfileKeyChars = 256;
-const DWORD kProfileWindowMs = 20000;
 
 struct KeptFolder {
     LONGLONG number;
@@ -131,7 +129,7 @@ BOOL AddProfileOfKey(HKEY profiles, const wchar_t* name, void* context)
     CRegKey profile;
     wchar_t raw[MAX_PATH];
     if (RegOpenKeyExW(profiles, name, 0, KEY_READ, profile.Receive()) != ERROR_SUCCESS
-        || ReadRegString(profile.Get(), L"ProfileImagePath", raw, MAX_PATH) != ERROR_SUCCESS)
+        || ReadRegText(profile.Get(), L"ProfileImagePath", raw, MAX_PATH, RegStringTypes, TooLongIsMissing) != RegTextFitted)
         return FALSE;
     wchar_t expanded[MAX_PATH];
     DWORD chars = ExpandEnvironmentStringsW(raw, expanded, MAX_PATH);
@@ -148,7 +146,7 @@ void AddListedProfiles(KeptFolderSink add, void* context)
     if (RegOpenKey64View(KEY_READ, HKEY_LOCAL_MACHINE, kProfileList, profiles.Receive()) != ERROR_SUCCESS
         && RegOpenKey32View(KEY_READ, HKEY_LOCAL_MACHINE, kProfileList, profiles.Receive()) != ERROR_SUCCESS)
         return;
-    const RegWalkLimits limits = {kProfileKeyChars, kProfileWindowMs, 0};
+    const RegWalkLimits limits = {kProfileKeyChars, TRUE, 0};
     ProfileWalk walk = {add, context};
     WalkRegSubkeys(profiles.Get(), limits, AddProfileOfKey, &walk);
 }
@@ -179,7 +177,7 @@ void AddNativeProgramFiles(KeptFolderSink add, void* context)
                                       L"CommonW6432Dir"};
     for (int i = 0; i < ArraySize(kValues); ++i) {
         wchar_t path[MAX_PATH];
-        if (ReadRegString(key.Get(), kValues[i], path, MAX_PATH) == ERROR_SUCCESS)
+        if (ReadRegText(key.Get(), kValues[i], path, MAX_PATH, RegStringTypes, TooLongIsMissing) == RegTextFitted)
             add(path, TRUE, context);
     }
 }

@@ -12,8 +12,7 @@
 // The list is made on first use and kept for the process.
 #include <windows.h>
 
-// What the removal log says of such a folder.
-extern const wchar_t kKeptSystemFolderRule[];
+// The removal log says of such a folder RuleSystemOrProfileFolder.
 
 // 1 when the open folder is one of them. path is the folder's path (a root
 // is judged by its form).

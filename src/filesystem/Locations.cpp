@@ -2,20 +2,21 @@
 #include "filesystem/ComponentFiles.h"
 #include "filesystem/LoadScope.h"
 #include "filesystem/PathGuards.h"
+#include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "shell/UninstallEntry.h"
 #include "suitedata/BrandWord.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/SystemFolder.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include "wizard/UnInstallDlg.h"
 #include <shlwapi.h>
 #include <wchar.h>
 
 namespace {
 
-const DWORD kListingWindowMs = 20000;
 const int kSubKeyChars = 260;
 const int kMaxBrowserFolders = 3;
 
@@ -33,26 +34,17 @@ void ClearBuffer(wchar_t* buffer)
     ZeroMemory(buffer, kPathChars * sizeof(wchar_t));
 }
 
-// Reads a string value that must fit a location buffer. The registry is
-// offered the buffer's 260 characters in bytes; the text is terminated here
-// (a REG_SZ may lack its terminator) and a text of 260 characters, which
-// would have to be cut, counts as missing like one the registry refused.
-BOOL ReadRegText(HKEY key, const wchar_t* name, wchar_t* out)
+// Reads a value that must fit a location buffer (260 characters with the
+// terminator); one that would have to be cut counts as missing.
+BOOL ReadLocationText(HKEY key, const wchar_t* name, wchar_t* out)
 {
-    out[0] = L'\0';
-    wchar_t text[kPathChars + 1];
-    DWORD bytes = kPathChars * sizeof(wchar_t);
-    DWORD type = 0;
-    if (RegQueryValueExW(key, name, NULL, &type, reinterpret_cast<BYTE*>(text), &bytes) != ERROR_SUCCESS)
-        return FALSE;
-    text[bytes / sizeof(wchar_t)] = L'\0';
-    return BoundedCopy(out, kPathChars, text);
+    return ReadRegText(key, name, out, kPathChars, RegAnyType, TooLongIsMissing) == RegTextFitted;
 }
 
 // A location value: read, a full path, and fits.
 BOOL ReadRegLocation(HKEY key, const wchar_t* name, wchar_t* out)
 {
-    if (ReadRegText(key, name, out) && IsFullPathLocation(out))
+    if (ReadLocationText(key, name, out) && IsFullPathLocation(out))
         return TRUE;
     out[0] = L'\0';
     return FALSE;
@@ -184,7 +176,7 @@ BOOL JoinLocation(wchar_t* dst, int capacity, const wchar_t* location, const wch
 
 BOOL IsSuitePath(const wchar_t* path, BrandPlace place)
 {
-    if (!IsFullPathLocation(path) || !ResolvedPathContains(path, L"ZENQO"))
+    if (!IsFullPathLocation(path) || !ResolvedPathContains(path, kBrandWordUpper))
         return FALSE;
     wchar_t resolved[MAX_PATH];
     DWORD length = GetFullPathNameW(path, MAX_PATH, resolved, NULL);
@@ -302,7 +294,7 @@ BOOL GetMeetingClientFolder(wchar_t* folder)
         return FALSE;
     // The folder of the command, quoted (as the entry is written now) or not.
     wchar_t command[kPathChars];
-    if (!ReadRegText(key.Get(), L"UninstallString", command) || !GetUninstallCommandFolder(command, folder, kPathChars)
+    if (!ReadLocationText(key.Get(), L"UninstallString", command) || !GetUninstallCommandFolder(command, folder, kPathChars)
         || !IsFullPathLocation(folder)) {
         ClearBuffer(folder);
         return FALSE;
@@ -409,10 +401,10 @@ void RemoveProfileMozillaPlugins(CUnInstallDlg* dlg)
     // Nothing found in a profile is ever run: any signed-in user owns the
     // plug-in folder of a profile, whatever owner its files show.
     CNoLoadScope noLoad;
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     do {
         wchar_t plugins[kPathChars];
         if (IsProfileEntry(entry) && ProfilePluginFolder(root, entry.cFileName, plugins))
             RemoveComponentFiles(dlg, plugins);
-    } while (ReadTickCount() - start <= kListingWindowMs && FindNextFileW(find.Get(), &entry));
+    } while (!window.HasRunOut() && FindNextFileW(find.Get(), &entry));
 }

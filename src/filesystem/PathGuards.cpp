@@ -2,6 +2,7 @@
 #include "filesystem/FolderRule.h"
 #include "filesystem/KeptFolders.h"
 #include "suitedata/SuiteData.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/FileHandleInfo.h"
 #include "util/Owners.h"
@@ -123,7 +124,7 @@ BOOL IsLinkQuery(const wchar_t* folder, void*)
     return PathIsLink(folder);
 }
 
-const wchar_t* const kPlantableWords[] = {L"ZENQO", L"CONFLICT"};
+const wchar_t* const kPlantableWords[] = {kBrandWordUpper, kConflictWord};
 
 BOOL NameHoldsPlantableWord(const wchar_t* name, int chars)
 {

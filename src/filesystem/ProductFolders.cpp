@@ -10,6 +10,7 @@
 #include "remoteaccess/AgentComponents.h"
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
@@ -22,7 +23,7 @@
 namespace {
 
 const int kSuiteFolderChars = 256;
-const wchar_t kBrandFolder[] = L"ZENQO";
+const wchar_t* const kBrandFolder = kBrandWordUpper;
 const wchar_t kAgentFolder[] = L"ZENQO\\319";
 const wchar_t kNestedAgentFolder[] = L"ZENQO\\ZENQO\\319";
 
@@ -38,7 +39,7 @@ void RemoveAgentFolder(CUnInstallDlg* dlg, const wchar_t* folder)
 {
     if (IsFolder(folder)) {
         if (IsReachedThroughLink(folder))
-            LogRemoval(ActionKept, KindFolder, folder, L"reached through a link: nothing started");
+            LogRemoval(ActionKept, KindFolder, folder, RuleThroughLinkNothingStarted);
         else
             UnregisterAgentComponents(folder, dlg);
     }
@@ -66,7 +67,7 @@ void RemoveComponentFilesIn(CUnInstallDlg* dlg, const wchar_t* folder)
     if (!folder || !folder[0] || !IsFolder(folder))
         return;
     if (IsReachedThroughLink(folder))
-        LogRemoval(ActionKept, KindFolder, folder, L"reached through a link: component files left");
+        LogRemoval(ActionKept, KindFolder, folder, RuleThroughLinkFilesLeft);
     else
         RemoveComponentFiles(dlg, folder);
 }
@@ -85,7 +86,7 @@ void RemoveConflictFolder(CUnInstallDlg* dlg, const wchar_t* cache, const wchar_
     if (!JoinLocation(folder, kPathChars, cache, name) || !IsFolder(folder))
         return;
     if (IsReachedThroughLink(folder)) {
-        LogRemoval(ActionKept, KindFolder, folder, L"reached through a link");
+        LogRemoval(ActionKept, KindFolder, folder, RuleReachedThroughLink);
         return;
     }
     RemoveComponentFiles(dlg, folder);
@@ -95,7 +96,7 @@ void RemoveConflictFolder(CUnInstallDlg* dlg, const wchar_t* cache, const wchar_
     if (RemoveDirectoryW(folder))
         LogRemoval(ActionRemoved, KindFolder, folder);
     else
-        LogRemoval(ActionKept, KindFolder, folder, L"holds other vendors' controls");
+        LogRemoval(ActionKept, KindFolder, folder, RuleOtherVendorsControls);
 }
 
 // A path that a per-user value names (the user may have written anything
@@ -108,7 +109,7 @@ void DeleteNamedByUserValue(CUnInstallDlg* dlg, const wchar_t* path)
         return;
     BOOL folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (!IsSuitePath(path, BrandAbovePath)) {
-        LogRemoval(ActionKept, folder ? KindFolder : KindFile, path, L"not below a folder of the suite");
+        LogRemoval(ActionKept, folder ? KindFolder : KindFile, path, RuleNotBelowSuiteFolder);
         return;
     }
     if (!folder) {
@@ -117,7 +118,7 @@ void DeleteNamedByUserValue(CUnInstallDlg* dlg, const wchar_t* path)
     }
     ReleaseDoorFolders(dlg);
     if (PathIsLink(path))
-        LogRemoval(ActionKept, KindFolder, path, L"link");
+        LogRemoval(ActionKept, KindFolder, path, RuleLink);
     else if (RemoveDirectoryW(path))
         LogRemoval(ActionRemoved, KindFolder, path);
     else
@@ -276,7 +277,7 @@ void RemoveAgentFolders(CUnInstallDlg* dlg)
     wchar_t menu[kPathChars];
     wchar_t menuFolder[kPathChars];
     ReleaseDoorFolders(dlg);
-    if (GetShellFolder(CSIDL_COMMON_PROGRAMS, menu) && JoinLocation(menuFolder, kPathChars, menu, L"Zenqo")
+    if (GetShellFolder(CSIDL_COMMON_PROGRAMS, menu) && JoinLocation(menuFolder, kPathChars, menu, kBrandWord)
         && RemoveDirectoryW(menuFolder))
         LogRemoval(ActionRemoved, KindFolder, menuFolder);
 
@@ -366,7 +367,7 @@ void RemoveSuiteFolders(CUnInstallDlg* dlg)
         // user named "ZenqoRoom" keeps the profile that holds an install folder.
         if (!IsSuitePath(path, BrandInPath)) {
             if (IsFolder(path))
-                LogRemoval(ActionKept, KindFolder, path, L"no brand word");
+                LogRemoval(ActionKept, KindFolder, path, RuleNoBrandWord);
             continue;
         }
         RemoveFolderTree(dlg, path, RemoveWhole);

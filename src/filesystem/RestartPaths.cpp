@@ -5,6 +5,7 @@
 #include "filesystem/NtFileCalls.h"
 #include "filesystem/PathGuards.h"
 #include "filesystem/PrivateFolder.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-const wchar_t kNotScheduledReplaceable[] = L"its folders could be replaced by another user: not scheduled";
-const wchar_t kNotScheduledUnsecured[] = L"its folders could not be made the administrators' own: not scheduled";
 
 // Names the private folder's files: a name of this run's own, never one a
 // later filter would pass over (no brand word).
@@ -62,7 +61,7 @@ int DescribeWay(const CHeldChain& chain, WayFolder* folders)
     int count = chain.LevelCount();
     for (int i = 0; i < count; ++i) {
         const wchar_t* name = chain.FolderPath() + chain.LevelStart(i);
-        folders[i].holdsBrand = NameHoldsWord(name, chain.LevelEnd(i) - chain.LevelStart(i), L"ZENQO");
+        folders[i].holdsBrand = NameHoldsWord(name, chain.LevelEnd(i) - chain.LevelStart(i), kBrandWordUpper);
         wchar_t folder[MAX_PATH];
         BoundedCopy(folder, MAX_PATH, chain.FolderPath());
         folder[chain.LevelEnd(i)] = L'\0';
@@ -103,7 +102,7 @@ BOOL SecureTheWay(const CHeldChain& chain, const wchar_t* entry)
     int count = DescribeWay(chain, folders);
     int first = FirstFolderToSecure(folders, count);
     if (first < 0) {
-        LogRemoval(ActionKept, KindFile, entry, kNotScheduledReplaceable);
+        LogRemoval(ActionKept, KindFile, entry, RuleReplaceableFolders);
         return FALSE;
     }
     if (first == count)
@@ -111,7 +110,7 @@ BOOL SecureTheWay(const CHeldChain& chain, const wchar_t* entry)
     PSECURITY_DESCRIPTOR descriptor = NULL;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPrivateFolderSddl, SDDL_REVISION_1, &descriptor,
                                                               NULL)) {
-        LogRemoval(ActionKept, KindFile, entry, kNotScheduledUnsecured);
+        LogRemoval(ActionKept, KindFile, entry, RuleUnsecuredFolders);
         return FALSE;
     }
     BOOL secured = TRUE;
@@ -119,7 +118,7 @@ BOOL SecureTheWay(const CHeldChain& chain, const wchar_t* entry)
         secured = SecureFolder(chain, i, descriptor);
     LocalFree(descriptor);
     if (!secured)
-        LogRemoval(ActionKept, KindFile, entry, kNotScheduledUnsecured);
+        LogRemoval(ActionKept, KindFile, entry, RuleUnsecuredFolders);
     return secured;
 }
 
@@ -164,7 +163,7 @@ BOOL SecureTheWayOfFile(const CHeldChain& chain, const wchar_t* entry, const wch
 // Logs why the stage leaves entry when result is no success.
 BOOL Held(ChainResult result, const wchar_t* entry)
 {
-    const wchar_t* why = WhyNotHeld(result);
+    RemovalRule why = WhyNotHeld(result);
     if (why)
         LogRemoval(ActionKept, KindFile, entry, why);
     return result == ChainHeld;
@@ -222,7 +221,7 @@ const wchar_t* PathToScheduleAtRestart(CUnInstallDlg* dlg, const wchar_t* entry,
     // it leads to is the suite's to hand over (under Wine both a rename and
     // the deletion at the next start reach what a link leads to).
     if (PathIsLink(entry)) {
-        LogRemoval(ActionKept, KindFile, entry, L"a link: not scheduled");
+        LogRemoval(ActionKept, KindFile, entry, RuleLinkNotScheduled);
         return NULL;
     }
     if (ContainingChainIsProtected(entry))

@@ -4,14 +4,16 @@
 #include "filesystem/HeldChain.h"
 #include "filesystem/Locations.h"
 #include "filesystem/PathGuards.h"
+#include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
 #include "suitedata/BrandWord.h"
 #include "suitedata/ShortcutTable.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include "wizard/SuiteSnapshot.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
@@ -21,7 +23,6 @@
 
 namespace {
 
-const DWORD kProfileWindowMs = 20000;
 const int kProfileNameChars = 128;
 const int kShortcutNameChars = 260;
 const wchar_t kRemoteAccessRule[] = L"Remote Access ";
@@ -103,7 +104,7 @@ void RemoveRowFolder(const ShortcutWalk& walk, const wchar_t* folder)
     if (RemoveDirectoryW(folder))
         LogRemoval(ActionRemoved, KindFolder, folder);
     else if (GetLastError() == ERROR_DIR_NOT_EMPTY)
-        LogRemoval(ActionKept, KindFolder, folder, L"holds what is not a shortcut of the suite");
+        LogRemoval(ActionKept, KindFolder, folder, RuleNotSuiteShortcut);
     else
         LogRemovalFailure(KindFolder, folder, GetLastError());
 }
@@ -111,8 +112,8 @@ void RemoveRowFolder(const ShortcutWalk& walk, const wchar_t* folder)
 void WalkSubfolder(const ShortcutWalk& walk, const wchar_t* child, const wchar_t* name, WalkedFolder where)
 {
     if (where == WalkedRowFolder) {
-        if (BelowRootHolds(walk, child, L"CONNECT"))
-            LogRemoval(ActionKept, KindFolder, child, L"CONNECT");
+        if (BelowRootHolds(walk, child, kConnectWord))
+            LogRemoval(ActionKept, KindFolder, child, RuleConnect);
         else
             RemoveRowFolder(walk, child);
         return;
@@ -126,7 +127,7 @@ void WalkSubfolder(const ShortcutWalk& walk, const wchar_t* child, const wchar_t
         if (where == WalkedSuiteFolder || suiteFolder)
             RemoveRowFolder(walk, child);
         else
-            LogRemoval(ActionKept, KindFolder, child, L"no brand folder below the desktop or menu");
+            LogRemoval(ActionKept, KindFolder, child, RuleNoBrandShortcutFolder);
     } else if (suiteFolder) {
         WalkFolder(walk, child, WalkedSuiteFolder);
     }
@@ -156,8 +157,8 @@ void WalkFolder(const ShortcutWalk& walk, const wchar_t* folder, WalkedFolder wh
         if (!IsShortcutEntry(entry))
             continue;
         if (where == WalkedRowFolder) {
-            if (BelowRootHolds(walk, child, L"CONNECT"))
-                LogRemoval(ActionKept, KindFile, child, L"CONNECT");
+            if (BelowRootHolds(walk, child, kConnectWord))
+                LogRemoval(ActionKept, KindFile, child, RuleConnect);
             else
                 DeleteInstalledFile(walk.dlg, child);
         } else if (NameMatches(walk, entry.cFileName)
@@ -233,7 +234,7 @@ public:
             if (name && name[0])
                 WalkHeldRoot(dlg, paths[i], name, folderName, match);
             wchar_t brandFolder[kPathChars];
-            if (kRoots[i].menu && JoinLocation(brandFolder, kPathChars, paths[i], L"ZENQO")
+            if (kRoots[i].menu && JoinLocation(brandFolder, kPathChars, paths[i], kBrandWordUpper)
                 && GetFileAttributesW(brandFolder) != INVALID_FILE_ATTRIBUTES)
                 RemoveFolderTree(dlg, brandFolder, KeepBrandFolders);
         }
@@ -349,11 +350,8 @@ void RemoveStartupShortcuts9x(CUnInstallDlg* dlg)
     if (RegOpenKeyExW(HKEY_USERS, L".DEFAULT\\SOFTWARE\\Microsoft\\windows\\CurrentVersion\\Explorer\\shell folders",
                       0, KEY_READ, folders.Receive()) == ERROR_SUCCESS) {
         wchar_t startup[kPathChars + 1];
-        DWORD bytes = kPathChars * sizeof(wchar_t);
-        DWORD type = 0;
-        if (RegQueryValueExW(folders.Get(), L"Startup", NULL, &type, reinterpret_cast<BYTE*>(startup), &bytes)
-            == ERROR_SUCCESS) {
-            startup[bytes / sizeof(wchar_t)] = L'\0';
+        if (ReadRegText(folders.Get(), L"Startup", startup, ArraySize(startup), RegAnyType, TooLongIsMissing)
+            == RegTextFitted) {
             wchar_t path[kPathChars];
             if (IsFullPathLocation(startup) && JoinLocation(path, kPathChars, startup, shortcut))
                 DeleteInstalledFile(dlg, path);
@@ -373,10 +371,10 @@ void RemoveStartupShortcuts9x(CUnInstallDlg* dlg)
         && RegOpenKey64View(KEY_ENUMERATE_SUB_KEYS, HKEY_LOCAL_MACHINE, kProfileList, profiles.Receive())
                != ERROR_SUCCESS)
         return;
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     for (DWORD index = 0;; ++index) {
-        if (ReadTickCount() - start > kProfileWindowMs) {
-            LogRemoval(ActionKept, KindFolder, profilesFolder, L"time window ran out");
+        if (window.HasRunOut()) {
+            CWalkWindow::LogRestKept(KindFolder, profilesFolder);
             break;
         }
         wchar_t profile[kProfileNameChars];

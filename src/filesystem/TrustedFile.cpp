@@ -17,17 +17,6 @@ const int kCopyFolderTries = 64;
 const int kDetailChars = 128;
 
 // The rules of a refusal, as the removal log names them.
-const wchar_t kRuleLink[] = L"link";
-const wchar_t kRuleNotPlain[] = L"not a plain file";
-const wchar_t kRuleOpenForWriting[] = L"open for writing";
-const wchar_t kRuleTooLong[] = L"path too long";
-const wchar_t kRuleNotFull[] = L"not a full path";
-const wchar_t kRuleOwnCopy[] = L"the program's own copy";
-const wchar_t kRuleUnreadable[] = L"owner and access list unreadable";
-const wchar_t kRuleOwner[] = L"owner not trusted";
-const wchar_t kRuleOthersChangeFile[] = L"others may change the file";
-const wchar_t kRuleOthersChangeFolder[] = L"others may change its folder";
-const wchar_t kRuleNoCopy[] = L"no private copy could be made";
 
 // Names the copies' folders in the run's private folders.
 LONG g_copyFolders = 0;
@@ -100,19 +89,19 @@ BOOL ContainingFolder(const wchar_t* path, wchar_t* folder)
 } // namespace
 
 TrustedRun JudgeTrustedFile(PSECURITY_DESCRIPTOR fileDescriptor, const RunningToken& token,
-                            BOOL folderChainProtected, CopyHome home, const wchar_t** rule)
+                            BOOL folderChainProtected, CopyHome home, RemovalRule* rule)
 {
-    const wchar_t* refusal = NULL;
+    RemovalRule refusal = RuleNone;
     PSID owner = NULL;
     BOOL defaulted = FALSE;
     if (!fileDescriptor || !IsValidSecurityDescriptor(fileDescriptor)
         || !GetSecurityDescriptorOwner(fileDescriptor, &owner, &defaulted) || !IsTrustedSid(owner, token))
-        refusal = kRuleOwner;
+        refusal = RuleOwnerNotTrusted;
     // What others could have written into it would run, whoever owns it.
     else if (DescriptorLetsOthersChange(fileDescriptor, token, ChangeObject))
-        refusal = kRuleOthersChangeFile;
+        refusal = RuleOthersChangeFile;
     else if (!folderChainProtected && home == NoCopy)
-        refusal = kRuleOthersChangeFolder;
+        refusal = RuleOthersChangeFolder;
     if (rule)
         *rule = refusal;
     if (refusal)
@@ -150,15 +139,15 @@ BOOL CTrustedFile::Acquire(const wchar_t* path, CopyHome home)
     // Folders whose files no one may run refuse every file.
     if (!path || !*path || IsLoadingSuspended())
         return FALSE;
-    const wchar_t* rule = NULL;
+    RemovalRule rule = RuleNone;
     if (!BoundedCopy(runPath, MAX_PATH, path))
-        rule = kRuleTooLong;
+        rule = RulePathTooLong;
     else if (PathIsRelativeW(path) || !ContainingFolder(path, runFolder))
-        rule = kRuleNotFull;
+        rule = RuleNotFullPath;
     else if (IsInPrivateFolder(path))
-        rule = kRuleOwnCopy;
+        rule = RuleOwnCopy;
     else if (PathIsLink(path))
-        rule = kRuleLink;
+        rule = RuleLink;
     if (rule) {
         LogRemoval(ActionRefused, KindFile, path, rule);
         Release();
@@ -174,17 +163,17 @@ BOOL CTrustedFile::Acquire(const wchar_t* path, CopyHome home)
         // What is not there is nothing to report.
         run = RunRefused;
         if (GetLastError() == ERROR_SHARING_VIOLATION)
-            rule = kRuleOpenForWriting;
+            rule = RuleOpenForWriting;
     } else if (!IsPlainFile(opened.Get())) {
         run = RunRefused;
-        rule = kRuleNotPlain;
+        rule = RuleNotPlainFile;
     } else if (!IsSystemFolderFile(path)) {
         RunningToken token;
         ReadRunningToken(&token);
         PSECURITY_DESCRIPTOR descriptor = NULL;
         if (!ReadHeldObjectDescriptor(opened.Get(), path, &descriptor)) {
             run = RunRefused;
-            rule = kRuleUnreadable;
+            rule = RuleOwnerUnreadable;
         } else {
             run = JudgeTrustedFile(descriptor, token, ContainingFolderChainIsProtected(path), home, &rule);
             LocalFree(descriptor);
@@ -198,7 +187,7 @@ BOOL CTrustedFile::Acquire(const wchar_t* path, CopyHome home)
     }
     file = opened.Detach();
     if (run == RunFromCopy && !MakeCopy(path, home)) {
-        LogRemoval(ActionRefused, KindFile, path, kRuleNoCopy);
+        LogRemoval(ActionRefused, KindFile, path, RuleNoPrivateCopy);
         Release();
         return FALSE;
     }

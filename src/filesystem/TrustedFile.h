@@ -42,7 +42,7 @@ enum CopyHome {
 // whether its folder passes FolderChainIsProtected. *rule (may be NULL) gets
 // the rule of a refusal for the removal log, or NULL.
 TrustedRun JudgeTrustedFile(PSECURITY_DESCRIPTOR fileDescriptor, const RunningToken& token,
-                            BOOL folderChainProtected, CopyHome home, const wchar_t** rule);
+                            BOOL folderChainProtected, CopyHome home, RemovalRule* rule);
 
 // 1 when path names a file directly in the system folder (GetSystemDirectoryW,
 // compared ignoring case), without "." or ".." components.

@@ -4,13 +4,12 @@
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 
 namespace {
 
 const int kProfileNameChars = 256;
 const int kProfileKeyChars = 512;
-const DWORD kEnumerationWindowMs = 20000;
 
 // softwarePath names the opened "Software" key below root, for the log.
 void DeleteEntryBelow(HKEY software, HKEY root, REGSAM view, const wchar_t* softwarePath)
@@ -24,7 +23,7 @@ void DeleteEntryBelow(HKEY software, HKEY root, REGSAM view, const wchar_t* soft
     if (result == ERROR_SUCCESS)
         LogRemovalKey(ActionRemoved, root, view, entry);
     else if (result == ERROR_ACCESS_DENIED)
-        LogRemovalKey(ActionKept, root, view, entry, L"holds subkeys");
+        LogRemovalKey(ActionKept, root, view, entry, RuleHoldsSubkeys);
 }
 
 } // namespace
@@ -36,8 +35,8 @@ void RemovePerUserClientUninstallKeys()
         DeleteEntryBelow(software.Get(), HKEY_CURRENT_USER, 0, L"Software");
     software.Close();
 
-    DWORD begin = ReadTickCount();
-    for (DWORD index = 0; ReadTickCount() - begin <= kEnumerationWindowMs; ++index) {
+    CWalkWindow window;
+    for (DWORD index = 0; !window.HasRunOut(); ++index) {
         wchar_t profile[kProfileNameChars];
         DWORD chars = kProfileNameChars;
         LONG result = RegEnumKeyExW(HKEY_USERS, index, profile, &chars, NULL, NULL, NULL, NULL);

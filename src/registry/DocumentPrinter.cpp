@@ -218,7 +218,7 @@ void RemoveDocumentPrinterOn(const wchar_t* printerName, PrinterFamily family)
     const CSpoolerBinding& spooler = Spooler();
     if (!spooler.Api()) {
         wchar_t why[128];
-        FormatOneArgument(why, ArraySize(why), L"print spooler not available: %s missing", spooler.Missing());
+        FormatOneArgument(why, ArraySize(why), RemovalRuleName(RuleSpoolerMissing), spooler.Missing());
         LogRemoval(ActionKept, KindPrinter, printerName, why);
         return;
     }
@@ -237,11 +237,11 @@ void RemoveDocumentPrinterOn(const wchar_t* printerName, PrinterFamily family)
             ReplaceDefaultPrinter(printerName, family);
     }
     if (!NoPrinterUsesDriver(printerName))
-        LogRemoval(ActionKept, KindDriver, printerName, L"used by another printer");
+        LogRemoval(ActionKept, KindDriver, printerName, RuleUsedByOtherPrinter);
     else if (DeleteDocumentPrinterDriver(printerName))
         LogRemoval(ActionRemoved, KindDriver, printerName);
     if (!NoPrinterUsesPort(kDocumentPrinterPort))
-        LogRemoval(ActionKept, KindPort, kDocumentPrinterPort, L"used by another printer");
+        LogRemoval(ActionKept, KindPort, kDocumentPrinterPort, RuleUsedByOtherPrinter);
     else if (DeletePrinterPort(kDocumentPrinterPort))
         LogRemoval(ActionRemoved, KindPort, kDocumentPrinterPort);
 }

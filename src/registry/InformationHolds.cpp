@@ -124,12 +124,10 @@ void CUnInstallDlg::ReleaseInformationKey(InformationKey key)
         return;
     // What was left is deleted as the clean-up would have deleted it, whatever
     // record filter the releasing stage has set.
-    int filter = recordFilterMode;
-    recordFilterMode = 0;
+    CRecordFilterScope filterOff(recordFilterMode, RecordFilterNone);
     wchar_t path[kHeldPathChars];
     if (left.key && JoinPath(path, kHeldPathChars, row->tree, row->name))
         DeleteRegTree(row->root, path, 0, static_cast<RegKeepRule>(left.keyRule));
     if (left.tree)
         DeleteRegTree(row->root, row->tree, 0, static_cast<RegKeepRule>(left.treeRule));
-    recordFilterMode = filter;
 }

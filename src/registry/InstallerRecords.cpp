@@ -50,7 +50,7 @@ void RemoveFamilyComponentsOfSid(const wchar_t* sid, void* context)
     wchar_t path[kInstallerPathChars];
     CRegKey components;
     if (!JoinInstallerPath(path, kUserDataPath, sid, L"Components")
-        || OpenInstallerKey(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_ALL_ACCESS, components.Receive())
+        || OpenRegKeyUnlinked(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_ALL_ACCESS, components.Receive())
                != ERROR_SUCCESS)
         return;
     for (int i = 0; i < of->family->ownComponentCount; ++i)
@@ -69,7 +69,7 @@ void RemoveFamilyMainProductOfSid(const wchar_t* sid, void* context)
         wchar_t productPath[kInstallerPathChars];
         CRegKey product;
         if (JoinInstallerPath(productPath, path, main, NULL)
-            && OpenInstallerKey(HKEY_LOCAL_MACHINE, productPath, KEY_WOW64_64KEY, KEY_ALL_ACCESS, product.Receive())
+            && OpenRegKeyUnlinked(HKEY_LOCAL_MACHINE, productPath, KEY_WOW64_64KEY, KEY_ALL_ACCESS, product.Receive())
                    == ERROR_SUCCESS)
             of->dlg->EmptyRegKey(product.Get());
     }
@@ -93,26 +93,15 @@ void RemoveFamilyInstallation(CUnInstallDlg* dlg, const MsiProductFamily& family
     }
 }
 
+} // namespace
+
 // The record filter selects install records by their names ("319", "RA");
 // Installer keys are named by packed codes, so the filter can only ever stop
 // every one of their deletions (the agent side deletes "319" keys only). The
 // steps run without it, and the caller's setting is restored afterwards.
-class CRecordFilterOff {
-public:
-    explicit CRecordFilterOff(CUnInstallDlg* dlg) : dlg(dlg), saved(dlg->recordFilterMode) { dlg->recordFilterMode = 0; }
-    ~CRecordFilterOff() { dlg->recordFilterMode = saved; }
-private:
-    CRecordFilterOff(const CRecordFilterOff&);
-    CRecordFilterOff& operator=(const CRecordFilterOff&);
-    CUnInstallDlg* dlg;
-    int saved;
-};
-
-} // namespace
-
 void CUnInstallDlg::RemoveSuiteInstallerRecords()
 {
-    CRecordFilterOff filterOff(this);
+    CRecordFilterScope filterOff(recordFilterMode, RecordFilterNone);
     for (int i = 0; i < g_installerUpgradeKeyCount; ++i)
         RemoveUpgradeCodeProducts(this, g_installerUpgradeKeys[i]);
     for (int i = 0; i < g_installerComponentCodeCount; ++i)
@@ -121,7 +110,7 @@ void CUnInstallDlg::RemoveSuiteInstallerRecords()
 
 void CUnInstallDlg::RemoveMeetingInstallerRecords()
 {
-    CRecordFilterOff filterOff(this);
+    CRecordFilterScope filterOff(recordFilterMode, RecordFilterNone);
     const MsiProductFamily& family = g_meetingProductFamily;
     RemoveFamilyProducts(this, family);
 
@@ -139,7 +128,7 @@ void CUnInstallDlg::RemoveMeetingInstallerRecords()
 
 void CUnInstallDlg::RemoveAgentInstallerRecords()
 {
-    CRecordFilterOff filterOff(this);
+    CRecordFilterScope filterOff(recordFilterMode, RecordFilterNone);
     const MsiProductFamily& family = g_agentProductFamily;
     RemoveFamilyProducts(this, family);
 

@@ -2,6 +2,7 @@
 // Where Windows Installer keeps its records, and the small pieces that the
 // walkers and the product-family steps share.
 #include <windows.h>
+#include "registry/RegWalk.h"
 class CUnInstallDlg;
 
 const int kInstallerPathChars = 512;
@@ -22,10 +23,8 @@ struct InstallerStore {
     REGSAM view;
 };
 
-// Opens parent\subKey in view (KEY_WOW64_32KEY, KEY_WOW64_64KEY or 0 for a
-// plain open) without following a registry link anywhere on the path: a
-// store or record that is a link is not opened (OpenRegKeyUnlinked).
-LONG OpenInstallerKey(HKEY parent, const wchar_t* subKey, REGSAM view, REGSAM access, HKEY* result);
+// Stores and records are opened with OpenRegKeyUnlinked (registry/RegWalk.h):
+// a store or record that is a link is not opened.
 
 // first\second, and \third when third is given, into a kInstallerPathChars
 // buffer. FALSE when the path did not fit (then it must not be used).

@@ -89,7 +89,7 @@ NameRead ReadNameAt(HKEY key, DWORD index, BOOL subkey, wchar_t* name, DWORD cha
 BOOL ComponentListsProduct(HKEY components, const wchar_t* name, const wchar_t* packedProduct)
 {
     CRegKey component;
-    if (OpenInstallerKey(components, name, KEY_WOW64_64KEY, KEY_READ, component.Receive()) != ERROR_SUCCESS)
+    if (OpenRegKeyUnlinked(components, name, KEY_WOW64_64KEY, KEY_READ, component.Receive()) != ERROR_SUCCESS)
         return FALSE;
     wchar_t client[kKeyNameChars];
     NameRead read;
@@ -147,7 +147,7 @@ void RecordMachineProducts(CUnInstallDlg* dlg, const wchar_t* upgradeKey)
         wchar_t path[kInstallerPathChars];
         CRegKey products;
         if (!JoinInstallerPath(path, kMachineStores[s], upgradeKey, NULL)
-            || OpenInstallerKey(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_READ, products.Receive())
+            || OpenRegKeyUnlinked(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_READ, products.Receive())
                    != ERROR_SUCCESS)
             continue;
         wchar_t product[kUpgradeValueChars];
@@ -177,11 +177,6 @@ void RemoveUserProduct(CUnInstallDlg* dlg, HKEY userStore, const wchar_t* packed
 
 } // namespace
 
-LONG OpenInstallerKey(HKEY parent, const wchar_t* subKey, REGSAM view, REGSAM access, HKEY* result)
-{
-    return OpenRegKeyUnlinked(parent, subKey, view, access, result);
-}
-
 BOOL JoinInstallerPath(wchar_t* path, const wchar_t* first, const wchar_t* second, const wchar_t* third)
 {
     BOOL fitted = JoinPath(path, kInstallerPathChars, first, second);
@@ -194,7 +189,7 @@ BOOL JoinInstallerPath(wchar_t* path, const wchar_t* first, const wchar_t* secon
 void ForEachInstallerSid(void (*visit)(const wchar_t* sid, void* context), void* context)
 {
     CRegKey userData;
-    if (OpenInstallerKey(HKEY_LOCAL_MACHINE, kUserDataPath, KEY_WOW64_64KEY, KEY_READ, userData.Receive())
+    if (OpenRegKeyUnlinked(HKEY_LOCAL_MACHINE, kUserDataPath, KEY_WOW64_64KEY, KEY_READ, userData.Receive())
         != ERROR_SUCCESS)
         return;
     for (DWORD index = 0;; ++index) {
@@ -250,10 +245,10 @@ void RemoveUpgradeCodeProducts(CUnInstallDlg* dlg, const wchar_t* upgradeKey)
     for (int s = 0; s < ArraySize(kAdvertiseStores); ++s) {
         const InstallerStore& store = kAdvertiseStores[s];
         CRegKey storeKey;
-        if (OpenInstallerKey(store.hive, store.path, store.view, KEY_ALL_ACCESS, storeKey.Receive()) != ERROR_SUCCESS)
+        if (OpenRegKeyUnlinked(store.hive, store.path, store.view, KEY_ALL_ACCESS, storeKey.Receive()) != ERROR_SUCCESS)
             continue;
         CRegKey products;
-        if (OpenInstallerKey(storeKey.Get(), upgradeKey, store.view, KEY_READ, products.Receive()) == ERROR_SUCCESS) {
+        if (OpenRegKeyUnlinked(storeKey.Get(), upgradeKey, store.view, KEY_READ, products.Receive()) == ERROR_SUCCESS) {
             // The removals below leave this key's values alone, so the index
             // always advances.
             wchar_t product[kUpgradeValueChars];
@@ -278,7 +273,7 @@ void RemoveUpgradeCodeProducts(CUnInstallDlg* dlg, const wchar_t* upgradeKey)
         DeleteInstallerLeafKey(store.hive, store.path, upgradeKey, store.view);
     }
     CRegKey machine;
-    if (OpenInstallerKey(HKEY_LOCAL_MACHINE, kMachineInstallerPath, KEY_WOW64_64KEY, KEY_ALL_ACCESS,
+    if (OpenRegKeyUnlinked(HKEY_LOCAL_MACHINE, kMachineInstallerPath, KEY_WOW64_64KEY, KEY_ALL_ACCESS,
                          machine.Receive()) == ERROR_SUCCESS)
         dlg->DeleteRegTree(machine.Get(), upgradeKey, 0, NoKeep);
 }
@@ -290,7 +285,7 @@ void DeleteProductAndFeatures(CUnInstallDlg* dlg, HKEY storeKey, const wchar_t* 
     const wchar_t* const kLists[] = {L"Products", L"Features"};
     for (int i = 0; i < ArraySize(kLists); ++i) {
         CRegKey list;
-        if (OpenInstallerKey(storeKey, kLists[i], KEY_WOW64_64KEY, KEY_ALL_ACCESS, list.Receive()) == ERROR_SUCCESS)
+        if (OpenRegKeyUnlinked(storeKey, kLists[i], KEY_WOW64_64KEY, KEY_ALL_ACCESS, list.Receive()) == ERROR_SUCCESS)
             dlg->DeleteRegTree(list.Get(), packedProduct, 0, NoKeep);
     }
 }
@@ -305,7 +300,7 @@ void DeleteUninstallKeyInBothViews(CUnInstallDlg* dlg, HKEY hive, const wchar_t*
             continue;
         }
         CRegKey uninstall;
-        if (OpenInstallerKey(hive, kUninstallPath, kViews[v], KEY_ALL_ACCESS, uninstall.Receive()) == ERROR_SUCCESS)
+        if (OpenRegKeyUnlinked(hive, kUninstallPath, kViews[v], KEY_ALL_ACCESS, uninstall.Receive()) == ERROR_SUCCESS)
             dlg->DeleteRegTree(uninstall.Get(), braced, 0, NoKeep);
     }
 }
@@ -335,14 +330,14 @@ void RemoveUserDataProductForSid(CUnInstallDlg* dlg, const wchar_t* sid, const w
     wchar_t path[kInstallerPathChars];
     if (JoinInstallerPath(path, kUserDataPath, sid, L"Products")) {
         CRegKey products;
-        if (OpenInstallerKey(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_ALL_ACCESS, products.Receive())
+        if (OpenRegKeyUnlinked(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_ALL_ACCESS, products.Receive())
             == ERROR_SUCCESS)
             dlg->DeleteRegTree(products.Get(), packedProduct, 0, NoKeep);
     }
     if (!JoinInstallerPath(path, kUserDataPath, sid, L"Components"))
         return;
     CRegKey components;
-    if (OpenInstallerKey(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_ALL_ACCESS, components.Receive())
+    if (OpenRegKeyUnlinked(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_ALL_ACCESS, components.Receive())
         != ERROR_SUCCESS)
         return;
     typedef wchar_t ComponentName[kPackedGuidChars + 1];
@@ -374,7 +369,7 @@ BOOL RemoveSuiteClientValues(const CUnInstallDlg* dlg, const wchar_t* components
     if (!IsComponentCode(name) || !JoinInstallerPath(path, componentsPath, name, NULL))
         return FALSE;
     CRegKey component;
-    if (OpenInstallerKey(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_QUERY_VALUE | KEY_SET_VALUE,
+    if (OpenRegKeyUnlinked(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_QUERY_VALUE | KEY_SET_VALUE,
                          component.Receive()) != ERROR_SUCCESS)
         return FALSE;
     DWORD subkeys = 0;
@@ -397,7 +392,7 @@ BOOL RemoveSuiteClientValues(const CUnInstallDlg* dlg, const wchar_t* components
         return FALSE;
     if (subkeys == 0 && values == 0)
         return TRUE;
-    LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, path, L"other products' component");
+    LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, path, RuleOtherProductsComponent);
     return FALSE;
 }
 
@@ -415,7 +410,7 @@ void RemoveComponentClients(CUnInstallDlg* dlg, const wchar_t* packedComponent)
     int clientCount = 0;
     {
         CRegKey component;
-        if (OpenInstallerKey(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_READ, component.Receive()) != ERROR_SUCCESS)
+        if (OpenRegKeyUnlinked(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, KEY_READ, component.Receive()) != ERROR_SUCCESS)
             return;
         wchar_t client[kKeyNameChars];
         NameRead read;
@@ -442,7 +437,7 @@ void DeleteInstallerProductKeys(CUnInstallDlg* dlg, const wchar_t* productsKey, 
 void DeleteTreesBelow(CUnInstallDlg* dlg, const InstallerStore& store, const wchar_t* const* keys, int keyCount)
 {
     CRegKey storeKey;
-    if (OpenInstallerKey(store.hive, store.path, store.view, KEY_ALL_ACCESS, storeKey.Receive()) != ERROR_SUCCESS)
+    if (OpenRegKeyUnlinked(store.hive, store.path, store.view, KEY_ALL_ACCESS, storeKey.Receive()) != ERROR_SUCCESS)
         return;
     for (int i = 0; i < keyCount; ++i) {
         if (keys[i] && keys[i][0])

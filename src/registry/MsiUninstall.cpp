@@ -58,7 +58,7 @@ BOOL FirstMachineWideRelatedProduct(MsiEnumRelatedProductsFn enumRelated, const 
             return FALSE;
         if (IsRelatedMachineWide(upgradeCode, product))
             return TRUE;
-        LogRemoval(ActionKept, KindProduct, product, L"related only through a user's upgrade code");
+        LogRemoval(ActionKept, KindProduct, product, RuleUserUpgradeCodeOnly);
     }
     return FALSE;
 }

@@ -2,13 +2,12 @@
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 
 namespace {
 
 const int kVersionNameChars = 260;
 const int kAddinKeyChars = 512;
-const DWORD kEnumerationWindowMs = 20000;
 const wchar_t kOfficeRoot[] = L"Software\\Microsoft\\Office";
 const wchar_t kAddinBelowVersion[] = L"\\PowerPoint\\AddIns\\ZenqoPD";
 
@@ -31,7 +30,7 @@ void RemoveAddinOfVersion(const wchar_t* version)
     if (result == ERROR_SUCCESS)
         LogRemovalKey(ActionRemoved, HKEY_CURRENT_USER, 0, path);
     else if (result == ERROR_ACCESS_DENIED)
-        LogRemovalKey(ActionKept, HKEY_CURRENT_USER, 0, path, L"holds subkeys");
+        LogRemovalKey(ActionKept, HKEY_CURRENT_USER, 0, path, RuleHoldsSubkeys);
 }
 
 } // namespace
@@ -41,8 +40,8 @@ int RemoveOfficeAddinValues()
     CRegKey office;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kOfficeRoot, 0, KEY_ALL_ACCESS, office.Receive()) != ERROR_SUCCESS)
         return 0;
-    DWORD begin = ReadTickCount();
-    for (DWORD index = 0; ReadTickCount() - begin <= kEnumerationWindowMs; ++index) {
+    CWalkWindow window;
+    for (DWORD index = 0; !window.HasRunOut(); ++index) {
         wchar_t version[kVersionNameChars];
         DWORD chars = kVersionNameChars;
         LONG result = RegEnumKeyExW(office.Get(), index, version, &chars, NULL, NULL, NULL, NULL);

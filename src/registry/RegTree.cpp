@@ -2,10 +2,11 @@
 #include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
+#include "suitedata/RecordFilter.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include "wizard/UnInstallDlg.h"
 #include "wizard/resource.h"
 
@@ -13,9 +14,7 @@ namespace {
 
 const int kSubkeyNameChars = 256;   // the registry's key-name limit plus the terminator
 const int kEmptyNameChars = 260;
-const DWORD kWalkWindowMs = 20000;
 const int kLogPathChars = 1024;
-const wchar_t kHeldRule[] = L"kept for a later stage";
 
 
 BOOL EqualsInvariant(const wchar_t* a, const wchar_t* b)
@@ -28,27 +27,13 @@ BOOL EqualsUserLocale(const wchar_t* a, const wchar_t* b)
     return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, -1, b, -1) == CSTR_EQUAL;
 }
 
-// Whether the record filter lets a key of this name go.
-BOOL FilterAllowsDeletion(int recordFilterMode, const wchar_t* subKey)
-{
-    BOOL isAgentVersion = EqualsInvariant(subKey, L"319");
-    switch (recordFilterMode) {
-    case 1:
-        return !isAgentVersion;
-    case 2:
-        return isAgentVersion;
-    default:
-        return TRUE;
-    }
-}
-
 } // namespace
 
 namespace {
 
 // What every level of one recursive deletion shares.
 struct RegTreeWalk {
-    int recordFilterMode;
+    RecordFilter recordFilter;
     RegKeepRule keepRule;
     // The keys that later stages still read: left below the walk's top key.
     CInformationHolds* holds;
@@ -74,7 +59,7 @@ int EnterLogLevel(RegTreeWalk& walk, const wchar_t* subKey)
 // The outcome of one key. A key that could not go because something below it
 // stayed is kept with that rule; any other refused deletion is a failure,
 // counted whether or not the log is written.
-void LogKeyOutcome(const RegTreeWalk& walk, REGSAM view, LONG result, const wchar_t* rule, BOOL childStayed)
+void LogKeyOutcome(const RegTreeWalk& walk, REGSAM view, LONG result, RemovalRule rule, BOOL childStayed)
 {
     if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND || rule || childStayed) {
         if (!walk.logging)
@@ -82,7 +67,7 @@ void LogKeyOutcome(const RegTreeWalk& walk, REGSAM view, LONG result, const wcha
         if (result == ERROR_SUCCESS)
             LogRemovalKey(ActionRemoved, walk.logRoot, view, walk.logPath);
         else if (rule || childStayed)
-            LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, rule ? rule : L"holds a kept subkey");
+            LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, rule ? rule : RuleHoldsKeptSubkey);
         return;
     }
     LogRemovalKeyFailure(walk.logRoot, view, walk.logPath, static_cast<DWORD>(result));
@@ -97,7 +82,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
 {
     int logCut = EnterLogLevel(walk, subKey);
 
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     BOOL keptChild = FALSE;
     // A child that stayed for any reason (a rule below it, or its own failure,
     // logged where it happened) keeps this key too.
@@ -108,20 +93,20 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
         DWORD nameLength = kSubkeyNameChars;
         if (RegEnumKeyExW(key.Get(), index, name, &nameLength, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
             break;
-        if (ReadTickCount() - start > kWalkWindowMs) {
+        if (window.HasRunOut()) {
             // The rest of this level stays; the key's deletion is still tried.
             if (walk.logging)
-                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"time window ran out");
+                CWalkWindow::LogRestKeptKey(walk.logRoot, view, walk.logPath);
             break;
         }
         if (!IsPlainRegName(name, nameLength)) {
             ++index;
             continue;
         }
-        if (walk.recordFilterMode == 1 && EqualsInvariant(name, L"RA")) {
+        if (FilterKeepsAgentRecordsKey(walk.recordFilter, name)) {
             if (walk.logging) {
                 int cut = EnterLogLevel(walk, name);
-                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"agent records kept for their stage");
+                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, RuleAgentRecordsForStage);
                 walk.logPath[cut] = L'\0';
             }
             ++index;
@@ -132,7 +117,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
             walk.holds->NoteHeldBack(held, TRUE, walk.keepRule);
             if (walk.logging) {
                 int cut = EnterLogLevel(walk, name);
-                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, kHeldRule);
+                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, RuleKeptForLaterStage);
                 walk.logPath[cut] = L'\0';
             }
             keptChild = TRUE;
@@ -143,7 +128,7 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
             (walk.keepRule == KeepOutlook && walk.outlookName[0] && EqualsUserLocale(name, walk.outlookName))) {
             if (walk.logging) {
                 int cut = EnterLogLevel(walk, name);
-                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, L"Outlook add-in kept");
+                LogRemovalKey(ActionKept, walk.logRoot, view, walk.logPath, RuleOutlookAddin);
                 walk.logPath[cut] = L'\0';
             }
             keptChild = TRUE;
@@ -170,13 +155,13 @@ LONG DeleteRegTreeLevel(RegTreeWalk& walk, HKEY parent, const wchar_t* subKey, C
         }
     }
 
-    const wchar_t* rule = NULL;
+    RemovalRule rule = RuleNone;
     if (keepDepth != 0)
-        rule = L"upper level kept";
+        rule = RuleUpperLevelKept;
     else if (keptChild)
-        rule = L"holds a kept subkey";
-    else if (!FilterAllowsDeletion(walk.recordFilterMode, subKey))
-        rule = L"outside the stage's record scope";
+        rule = RuleHoldsKeptSubkey;
+    else if (!FilterAllowsKeyDeletion(walk.recordFilter, subKey))
+        rule = RuleOutsideRecordScope;
     LONG result = rule ? -1 : DeleteRegKeyAsOpened(key, parent, subKey);
     key.Close();
     LogKeyOutcome(walk, view, result, rule, childStayed);
@@ -195,7 +180,7 @@ LONG CUnInstallDlg::DeleteRegTree(HKEY parent, const wchar_t* subKey, int keepDe
         return -1;
 
     RegTreeWalk walk;
-    walk.recordFilterMode = recordFilterMode;
+    walk.recordFilter = recordFilterMode;
     walk.keepRule = keepRule;
     walk.holds = &informationHolds;
     walk.topKey = subKey;
@@ -220,13 +205,13 @@ LONG CUnInstallDlg::DeleteRegTree(HKEY parent, const wchar_t* subKey, int keepDe
             if (held) {
                 informationHolds.NoteHeldBack(held, FALSE, keepRule);
                 if (walk.logging)
-                    LogRemovalKey(ActionKept, parent, kViews[v], subKey, kHeldRule);
+                    LogRemovalKey(ActionKept, parent, kViews[v], subKey, RuleKeptForLaterStage);
                 return -1;
             }
             return DeleteRegTreeLevel(walk, parent, subKey, key, isLink, keepDepth, kViews[v], TRUE);
         }
         if (result == kRegLinkMet && walk.logging && !linkLogged) {
-            LogRemovalKey(ActionKept, parent, kViews[v], subKey, L"link on the path");
+            LogRemovalKey(ActionKept, parent, kViews[v], subKey, RuleLinkOnPath);
             linkLogged = TRUE;
         }
     }

@@ -1,8 +1,9 @@
 #include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
+#include "util/HeapBlock.h"
 #include "util/Owners.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include <wchar.h>
 
 namespace {
@@ -18,11 +19,10 @@ void Walk(HKEY key, EntryKind kind, const RegWalkLimits& limits, RegEntryVisitor
     if (!key || !visitor || limits.nameChars <= 1 || limits.nameChars > kMaxNameChars)
         return;
     wchar_t name[kMaxNameChars];
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     DWORD index = 0;
     for (int reads = 0; limits.maxReads == 0 || reads < limits.maxReads; ++reads) {
-        // Unsigned difference: correct across the tick counter's wrap.
-        if (limits.budgetMs != 0 && ReadTickCount() - start > limits.budgetMs)
+        if (limits.windowed && window.HasRunOut())
             return;
         DWORD length = static_cast<DWORD>(limits.nameChars);
         LONG result = kind == ValueEntries
@@ -43,6 +43,86 @@ void Walk(HKEY key, EntryKind kind, const RegWalkLimits& limits, RegEntryVisitor
 BOOL IsHexDigit(wchar_t c)
 {
     return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+}
+
+// The registry's query and the bounded copy of each character width.
+LONG QueryValue(HKEY key, const wchar_t* name, DWORD* type, BYTE* data, DWORD* bytes)
+{
+    return RegQueryValueExW(key, name, NULL, type, data, bytes);
+}
+
+LONG QueryValue(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD* bytes)
+{
+    return RegQueryValueExA(key, name, NULL, type, data, bytes);
+}
+
+void CopyCut(wchar_t* text, int capacity, const BYTE* whole)
+{
+    BoundedCopy(text, capacity, reinterpret_cast<const wchar_t*>(whole));
+}
+
+void CopyCut(char* text, int capacity, const BYTE* whole)
+{
+    BoundedCopyA(text, capacity, reinterpret_cast<const char*>(whole));
+}
+
+BOOL CountsAsText(DWORD type, RegTextTypes types)
+{
+    switch (types) {
+    case RegStringTypes: return type == REG_SZ || type == REG_EXPAND_SZ;
+    case RegPlainStringType: return type == REG_SZ;
+    case RegAnyType: break;
+    }
+    return TRUE;
+}
+
+template <typename Char>
+RegTextResult ReadText(HKEY key, const Char* name, Char* text, int capacity, RegTextTypes types,
+                       RegTextTooLong tooLong, LONG* status)
+{
+    LONG ignored = ERROR_SUCCESS;
+    LONG& code = status ? *status : ignored;
+    code = ERROR_INVALID_PARAMETER;
+    if (!text || capacity <= 0)
+        return RegTextMissing;
+    text[0] = 0;
+    DWORD type = REG_NONE;
+    DWORD bytes = static_cast<DWORD>(capacity * sizeof(Char));
+    code = QueryValue(key, name, &type, reinterpret_cast<BYTE*>(text), &bytes);
+    if (code != ERROR_SUCCESS && code != ERROR_MORE_DATA) {
+        text[0] = 0;
+        return RegTextMissing;
+    }
+    if (!CountsAsText(type, types)) {
+        text[0] = 0;
+        code = ERROR_INVALID_DATA;
+        return RegTextMissing;
+    }
+    DWORD chars = bytes / sizeof(Char);
+    if (code == ERROR_SUCCESS) {
+        // A value that fills the buffer fits only when its last character is its terminator.
+        if (chars < static_cast<DWORD>(capacity) || text[capacity - 1] == 0) {
+            text[chars < static_cast<DWORD>(capacity) ? chars : capacity - 1] = 0;
+            return RegTextFitted;
+        }
+        code = ERROR_MORE_DATA;
+    }
+    if (tooLong == TooLongIsMissing) {
+        text[0] = 0;
+        return RegTextMissing;
+    }
+    // The buffer's contents are undefined after ERROR_MORE_DATA: the whole
+    // value is read again to be cut.
+    CHeapBlock whole;
+    DWORD wholeBytes = bytes;
+    // One zero character more than offered: the copy below always ends.
+    if (!whole.Allocate(wholeBytes + sizeof(Char))
+        || QueryValue(key, name, NULL, whole.Get(), &wholeBytes) != ERROR_SUCCESS) {
+        text[0] = 0;
+        return RegTextMissing;
+    }
+    CopyCut(text, capacity, whole.Get());
+    return RegTextCut;
 }
 
 } // namespace
@@ -74,25 +154,16 @@ BOOL IsBraceGuid(const wchar_t* text)
     return text[37] == L'}' && text[38] == L'\0';
 }
 
-LONG ReadRegString(HKEY key, const wchar_t* name, wchar_t* text, int capacity)
+RegTextResult ReadRegText(HKEY key, const wchar_t* name, wchar_t* text, int capacity, RegTextTypes types,
+                          RegTextTooLong tooLong, LONG* status)
 {
-    if (!text || capacity <= 0)
-        return ERROR_INVALID_PARAMETER;
-    text[0] = L'\0';
-    DWORD type = 0;
-    // One character is kept back for the terminator: a REG_SZ may lack its own.
-    DWORD bytes = static_cast<DWORD>((capacity - 1) * sizeof(wchar_t));
-    LONG result = RegQueryValueExW(key, name, NULL, &type, reinterpret_cast<BYTE*>(text), &bytes);
-    if (result != ERROR_SUCCESS) {
-        text[0] = L'\0';
-        return result;
-    }
-    if (type != REG_SZ && type != REG_EXPAND_SZ) {
-        text[0] = L'\0';
-        return ERROR_INVALID_DATA;
-    }
-    text[bytes / sizeof(wchar_t)] = L'\0';
-    return ERROR_SUCCESS;
+    return ReadText(key, name, text, capacity, types, tooLong, status);
+}
+
+RegTextResult ReadRegTextA(HKEY key, const char* name, char* text, int capacity, RegTextTypes types,
+                           RegTextTooLong tooLong, LONG* status)
+{
+    return ReadText(key, name, text, capacity, types, tooLong, status);
 }
 
 LONG OpenRegKeyUnlinked(HKEY parent, const wchar_t* path, REGSAM view, REGSAM access, HKEY* result, BOOL* isLink)

@@ -9,7 +9,7 @@ class CRegKey;
 // A walk's limits.
 struct RegWalkLimits {
     int nameChars;      // name buffer in characters, terminator included
-    DWORD budgetMs;     // time window from the start of the walk; 0: none
+    BOOL windowed;      // TRUE: the walk ends when its window runs out (util/WalkWindow)
     int maxReads;       // enumeration reads in all; 0: no limit
 };
 
@@ -34,10 +34,33 @@ BOOL IsPlainRegName(const wchar_t* name, DWORD reportedLength);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with hexadecimal digits.
 BOOL IsBraceGuid(const wchar_t* text);
 
-// Reads a REG_SZ (or REG_EXPAND_SZ, unexpanded) value into text, always
-// terminated. Returns the registry error code; ERROR_MORE_DATA when it does
-// not fit, ERROR_INVALID_DATA for another type. text is "" on failure.
-LONG ReadRegString(HKEY key, const wchar_t* name, wchar_t* text, int capacity);
+// ---- reading a value as text --------------------------------------------------
+
+// How a value read as text came out.
+enum RegTextResult {
+    RegTextMissing = 0,     // not there, not readable, of a type not asked for, or too long and not cut
+    RegTextFitted,          // whole, and terminated
+    RegTextCut,             // too long: its first capacity - 1 characters, terminated
+};
+
+// Which types count as text: REG_SZ and REG_EXPAND_SZ (unexpanded), REG_SZ
+// only, or any type (its bytes read as characters, as the suite's own values
+// are written).
+enum RegTextTypes { RegStringTypes, RegPlainStringType, RegAnyType };
+// What a value too long for the buffer counts as.
+enum RegTextTooLong { TooLongIsMissing, TooLongIsCut };
+
+// The one reading of a registry value as text into text (capacity characters,
+// terminator included). A value fits when its data, without the one
+// terminator it may end with, leaves room for the terminator: a REG_SZ may
+// lack its own, and one that has it is not counted longer for it. text is "" when the result is
+// RegTextMissing; *status (may be NULL) gets the registry's error code:
+// ERROR_MORE_DATA for a value too long, ERROR_INVALID_DATA for another type.
+RegTextResult ReadRegText(HKEY key, const wchar_t* name, wchar_t* text, int capacity, RegTextTypes types,
+                          RegTextTooLong tooLong, LONG* status = NULL);
+// The narrow form, for the remote-access agent's settings (capacity in bytes).
+RegTextResult ReadRegTextA(HKEY key, const char* name, char* text, int capacity, RegTextTypes types,
+                           RegTextTooLong tooLong, LONG* status = NULL);
 
 // ---- registry links ----------------------------------------------------------
 //

@@ -33,7 +33,7 @@ void CSidComponentIndex::Read(HKEY components, DWORD maxValues, SidComponents* r
             break;
         CRegKey component;
         if (!IsPackedGuidName(name, length)
-            || OpenInstallerKey(components, name, KEY_WOW64_64KEY, KEY_READ, component.Receive()) != ERROR_SUCCESS)
+            || OpenRegKeyUnlinked(components, name, KEY_WOW64_64KEY, KEY_READ, component.Receive()) != ERROR_SUCCESS)
             continue;
         size_t position = read->names.size();
         read->names.push_back(name);

@@ -2,9 +2,11 @@
 #include "filesystem/Locations.h"
 #include "filesystem/PathGuards.h"
 #include "registry/RegTree.h"
+#include "registry/RegView.h"
 #include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "suitedata/RegistrationTables.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
 #include "util/RemovalLog.h"
@@ -18,7 +20,6 @@ const int kSharedDllNameChars = 256;
 const int kModuleUsageNameChars = 256;
 const int kWalkNameChars = 260;
 const int kServerPathChars = MAX_PATH;
-const DWORD kWalkBudgetMs = 20000;
 const int kSharedDllScanReads = 1000;
 
 const wchar_t kSharedDllsKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls";
@@ -32,11 +33,9 @@ const wchar_t kElevationPoliciesKey[] = L"Software\\Microsoft\\Internet Explorer
 const wchar_t kCompatibilityRecordsKey[] =
     L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility Assistant\\Persisted";
 const wchar_t kSetupProgram[] = L"\\qxinst.exe";
-const wchar_t kAgentVersionFolder[] = L"319";
 const wchar_t kLegacyDriverKey[] = L"SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_QXNT40K";
 const wchar_t kAgentConfigKey[] = L"SOFTWARE\\ZENQO\\Config\\RA";
 const wchar_t kDocumentEditorPrefix[] = L"Applications\\";
-const wchar_t kPluginKeptRule[] = L"plug-in DLL not removed";
 
 // Below HKLM "Software", deepest first: the plain deletion takes leaves only.
 const wchar_t* const kMeetingHistoryKeys[] = {
@@ -52,11 +51,9 @@ const wchar_t* const kMeetingUserKeys[] = {
     L"Software\\Zenqo\\Framework\\RecentlyCall",
 };
 
-typedef LONG (*RegViewOpener)(REGSAM access, HKEY root, const wchar_t* subKey, HKEY* result);
-
 BOOL ChosenBySelector(const wchar_t* name, BOOL selector)
 {
-    BOOL agentEntry = wcsstr(name, kAgentVersionFolder) != NULL;
+    BOOL agentEntry = wcsstr(name, kAgentRecordName) != NULL;
     return selector ? !agentEntry : agentEntry;
 }
 
@@ -97,11 +94,10 @@ void LogPluginRegistrationKept();
 // The install records' tree under a record filter. The filter scopes the
 // records' version folders ("319", "RA") and nothing else: it is in force for
 // this deletion only, and every other deletion of a step runs without it.
-void DeleteInstallRecords(CUnInstallDlg* dlg, int keepDepth, RegKeepRule keepRule, int recordFilterMode)
+void DeleteInstallRecords(CUnInstallDlg* dlg, int keepDepth, RegKeepRule keepRule, RecordFilter filter)
 {
-    dlg->recordFilterMode = recordFilterMode;
+    CRecordFilterScope scope(dlg->recordFilterMode, filter);
     dlg->DeleteRegTree(HKEY_LOCAL_MACHINE, g_installRecordsKey, keepDepth, keepRule);
-    dlg->recordFilterMode = 0;
 }
 
 // Whether a class key of the plug-in names a server file that is there, or
@@ -119,11 +115,13 @@ BOOL IsPluginServerPresent()
         if (RegOpenKey32View(KEY_QUERY_VALUE, g_pluginBlock[i].root, serverKey, server.Receive()) != ERROR_SUCCESS)
             continue;
         wchar_t named[kServerPathChars];
-        LONG read = ReadRegString(server.Get(), L"", named, kServerPathChars);
-        if (read == ERROR_FILE_NOT_FOUND)
+        LONG status = ERROR_SUCCESS;
+        RegTextResult read = ReadRegText(server.Get(), L"", named, kServerPathChars, RegStringTypes, TooLongIsMissing,
+                                         &status);
+        if (status == ERROR_FILE_NOT_FOUND)
             continue;
         wchar_t file[kServerPathChars];
-        DWORD expanded = read == ERROR_SUCCESS ? ExpandEnvironmentStringsW(named, file, kServerPathChars) : 0;
+        DWORD expanded = read == RegTextFitted ? ExpandEnvironmentStringsW(named, file, kServerPathChars) : 0;
         if (expanded == 0 || expanded > static_cast<DWORD>(kServerPathChars) || !IsFullPathLocation(file))
             return TRUE;
         if (GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES)
@@ -155,8 +153,8 @@ void RemoveSharedTail(CUnInstallDlg* dlg)
     DeleteRootedKeys(dlg, g_comServerBlock, g_comServerBlockCount);
     DeleteKey(dlg, HKEY_LOCAL_MACHINE, kLegacyDriverKey);
     // Succeeds only when nothing is left below it.
-    if (RegDeleteKeyW(HKEY_LOCAL_MACHINE, g_formerVendorKey) == ERROR_SUCCESS)
-        LogRemovalKey(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, g_formerVendorKey);
+    if (DeleteRegKeyInView(RegView32, HKEY_LOCAL_MACHINE, g_formerVendorKey) == ERROR_SUCCESS)
+        LogRemovalKey(ActionRemoved, HKEY_LOCAL_MACHINE, RegView32, g_formerVendorKey);
 }
 
 // Elevation policies, compatibility records and meeting history of both sides.
@@ -176,7 +174,7 @@ void RemoveSharedRecords(CUnInstallDlg* dlg)
 struct PolicyWalk {
     CUnInstallDlg* dlg;
     HKEY root;
-    RegViewOpener open;         // the view the owners' key was opened in
+    RegView view;               // the view the owners' key was opened in
     BOOL selector;
 };
 
@@ -186,27 +184,25 @@ BOOL DeletePolicyOfOwner(HKEY owners, const wchar_t* name, void* context)
     if (!ChosenBySelector(name, walk->selector))
         return FALSE;
     CRegKey owner;
-    if (walk->open(KEY_QUERY_VALUE, owners, name, owner.Receive()) != ERROR_SUCCESS)
+    if (OpenRegKeyInView(walk->view, KEY_QUERY_VALUE, owners, name, owner.Receive()) != ERROR_SUCCESS)
         return FALSE;
     // Only a GUID names a policy: an empty or other value would name the
     // policies' key itself or a path below another program's policy.
     wchar_t policy[kWalkNameChars];
-    if (ReadRegString(owner.Get(), kPolicyValue, policy, kWalkNameChars) != ERROR_SUCCESS || !IsBraceGuid(policy))
+    if (ReadRegText(owner.Get(), kPolicyValue, policy, kWalkNameChars, RegStringTypes, TooLongIsMissing) != RegTextFitted
+        || !IsBraceGuid(policy))
         return FALSE;
     // The record filter scopes the install records' version folders; a policy
     // is none, and under the agent's filter it could never go.
-    int recordFilterMode = walk->dlg->recordFilterMode;
-    walk->dlg->recordFilterMode = 0;
+    CRecordFilterScope filterOff(walk->dlg->recordFilterMode, RecordFilterNone);
     // A 32-bit installer wrote the policy in the 32-bit view; a 64-bit one in
     // the other. The user's policies' key is never a way to the machine's.
-    const REGSAM views[] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
-    for (int v = 0; v < ArraySize(views); ++v) {
+    for (int v = 0; v < ArraySize(kBothRegViews); ++v) {
         CRegKey policies;
-        if (OpenRegKeyUnlinked(walk->root, kElevationPoliciesKey, views[v], KEY_ALL_ACCESS, policies.Receive())
+        if (OpenRegKeyUnlinked(walk->root, kElevationPoliciesKey, kBothRegViews[v], KEY_ALL_ACCESS, policies.Receive())
             == ERROR_SUCCESS)
             walk->dlg->DeleteRegTree(policies.Get(), policy, 0, NoKeep);
     }
-    walk->dlg->recordFilterMode = recordFilterMode;
     // The owner's key stays: the walk moves on.
     return FALSE;
 }
@@ -255,7 +251,7 @@ BOOL LogPluginModuleUsageKept(HKEY, const wchar_t* name, void*)
     if (IsPluginModuleUsage(name)) {
         wchar_t path[kRegPathChars];
         JoinForLog(path, kRegPathChars, kModuleUsageKey, name);
-        LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, kPluginKeptRule);
+        LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, RulePluginDllKept);
     }
     return FALSE;
 }
@@ -278,12 +274,12 @@ void LogPluginRegistrationKept()
         if (RegOpenKey32View(KEY_READ, g_pluginBlock[i].root, g_pluginBlock[i].path, key.Receive()) != ERROR_SUCCESS)
             continue;
         REGSAM view = g_pluginBlock[i].root == HKEY_LOCAL_MACHINE ? KEY_WOW64_32KEY : 0;
-        LogRemovalKey(ActionKept, g_pluginBlock[i].root, view, g_pluginBlock[i].path, kPluginKeptRule);
+        LogRemovalKey(ActionKept, g_pluginBlock[i].root, view, g_pluginBlock[i].path, RulePluginDllKept);
     }
     CRegKey usage;
     if (RegOpenKey32View(KEY_READ, HKEY_LOCAL_MACHINE, kModuleUsageKey, usage.Receive()) != ERROR_SUCCESS)
         return;
-    RegWalkLimits limits = {kModuleUsageNameChars, kWalkBudgetMs, 0};
+    RegWalkLimits limits = {kModuleUsageNameChars, TRUE, 0};
     WalkRegSubkeys(usage.Get(), limits, LogPluginModuleUsageKept, NULL);
 }
 
@@ -313,13 +309,12 @@ void RemoveElevationPolicies(CUnInstallDlg* dlg, HKEY root, BOOL selector)
 {
     if (!dlg)
         return;
-    const RegViewOpener views[] = {RegOpenKey32View, RegOpenKey64View};
-    for (int v = 0; v < ArraySize(views); ++v) {
+    for (int v = 0; v < ArraySize(kBothRegViews); ++v) {
         CRegKey owners;
-        if (views[v](KEY_READ, root, kPolicyOwnersKey, owners.Receive()) != ERROR_SUCCESS)
+        if (OpenRegKeyInView(kBothRegViews[v], KEY_READ, root, kPolicyOwnersKey, owners.Receive()) != ERROR_SUCCESS)
             continue;
-        PolicyWalk walk = {dlg, root, views[v], selector};
-        RegWalkLimits limits = {kWalkNameChars, kWalkBudgetMs, 0};
+        PolicyWalk walk = {dlg, root, kBothRegViews[v], selector};
+        RegWalkLimits limits = {kWalkNameChars, TRUE, 0};
         WalkRegSubkeys(owners.Get(), limits, DeletePolicyOfOwner, &walk);
     }
 }
@@ -330,7 +325,7 @@ void RemoveCompatibilityRecords(BOOL selector)
     if (OpenRegKeyUnlinked(HKEY_CURRENT_USER, kCompatibilityRecordsKey, 0, KEY_ALL_ACCESS, records.Receive())
         != ERROR_SUCCESS)
         return;
-    RegWalkLimits limits = {kWalkNameChars, kWalkBudgetMs, 0};
+    RegWalkLimits limits = {kWalkNameChars, TRUE, 0};
     WalkRegValues(records.Get(), limits, DeleteCompatibilityRecord, &selector);
 }
 
@@ -353,7 +348,7 @@ void RemovePluginSharedEntries()
     CRegKey usage;
     if (RegOpenKey32View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, kModuleUsageKey, usage.Receive()) != ERROR_SUCCESS)
         return;
-    RegWalkLimits usageLimits = {kModuleUsageNameChars, kWalkBudgetMs, 0};
+    RegWalkLimits usageLimits = {kModuleUsageNameChars, TRUE, 0};
     WalkRegSubkeys(usage.Get(), usageLimits, DeletePluginModuleUsage, NULL);
     usage.Close();
 
@@ -361,25 +356,27 @@ void RemovePluginSharedEntries()
     if (RegOpenKey32View(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, kPluginSharedDllsKey, sharedDlls.Receive())
         != ERROR_SUCCESS)
         return;
-    RegWalkLimits valueLimits = {kWalkNameChars, kWalkBudgetMs, 0};
+    RegWalkLimits valueLimits = {kWalkNameChars, TRUE, 0};
     WalkRegValues(sharedDlls.Get(), valueLimits, DeletePluginSharedDll, NULL);
 }
 
 void RemoveSuiteSharedDlls()
 {
-    const RegViewOpener views[] = {RegOpenKey64View, RegOpenKey32View};
+    // The 64-bit view first.
+    const RegView views[] = {RegView64, RegView32};
     for (int v = 0; v < ArraySize(views); ++v) {
         CRegKey sharedDlls;
-        if (views[v](KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, kSharedDllsKey, sharedDlls.Receive()) != ERROR_SUCCESS)
+        if (OpenRegKeyInView(views[v], KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, kSharedDllsKey, sharedDlls.Receive())
+            != ERROR_SUCCESS)
             continue;
-        RegWalkLimits limits = {kSharedDllNameChars, 0, kSharedDllScanReads};
+        RegWalkLimits limits = {kSharedDllNameChars, FALSE, kSharedDllScanReads};
         WalkRegValues(sharedDlls.Get(), limits, DeleteSuiteSharedDll, NULL);
     }
 }
 
 void CUnInstallDlg::RemoveSuiteRegistrations()
 {
-    recordFilterMode = 0;
+    CRecordFilterScope filterOff(recordFilterMode, RecordFilterNone);
     RemoveSharedRecords(this);
     DeleteKey(this, HKEY_LOCAL_MACHINE, g_installRecordsKey);
     DeleteUnderMachineAndUser(this, g_formerVendorKey);
@@ -402,11 +399,11 @@ void CUnInstallDlg::RemoveSuiteRegistrations()
 
 void CUnInstallDlg::RemoveSuiteRegistrationsKeepOutlook()
 {
-    recordFilterMode = 0;
+    CRecordFilterScope filterOff(recordFilterMode, RecordFilterNone);
     RemoveSharedRecords(this);
     // The Outlook component's records keep the top two levels above them.
     if (outlookRecordSeen) {
-        DeleteInstallRecords(this, 2, KeepOutlook, 0);
+        DeleteInstallRecords(this, 2, KeepOutlook, RecordFilterNone);
     } else {
         DeleteKey(this, HKEY_LOCAL_MACHINE, g_installRecordsKey);
         DeleteKey(this, HKEY_LOCAL_MACHINE, g_formerVendorKey);
@@ -421,13 +418,13 @@ void CUnInstallDlg::RemoveSuiteRegistrationsKeepOutlook()
 
 void CUnInstallDlg::RemoveMeetingRegistrations()
 {
-    recordFilterMode = 0;
+    CRecordFilterScope filterOff(recordFilterMode, RecordFilterNone);
     RemoveElevationPolicies(this, HKEY_LOCAL_MACHINE, TRUE);
     RemoveElevationPolicies(this, HKEY_CURRENT_USER, TRUE);
     RemoveCompatibilityRecords(TRUE);
     DeleteMeetingHistoryKeys();
     // The meeting side's records; the agent's ("319", "RA") stay for the next step.
-    DeleteInstallRecords(this, 3, NoKeep, 1);
+    DeleteInstallRecords(this, 3, NoKeep, RecordFilterMeeting);
     DeleteKey(this, HKEY_CURRENT_USER, g_formerVendorKey);
     DeletePowerPointAddins(this);
     DeleteRootedKeys(this, g_fileTypeTail, g_fileTypeTailCount);
@@ -439,11 +436,11 @@ void CUnInstallDlg::RemoveMeetingRegistrations()
 
 void CUnInstallDlg::RemoveAgentRegistrations()
 {
-    recordFilterMode = 0;
+    CRecordFilterScope filterOff(recordFilterMode, RecordFilterNone);
     RemoveElevationPolicies(this, HKEY_LOCAL_MACHINE, FALSE);
     RemoveElevationPolicies(this, HKEY_CURRENT_USER, FALSE);
     RemoveCompatibilityRecords(FALSE);
     // With the agent side's filter only the records named "319" below the third level go.
-    DeleteInstallRecords(this, 3, NoKeep, 2);
+    DeleteInstallRecords(this, 3, NoKeep, RecordFilterAgent);
     DeleteKey(this, HKEY_LOCAL_MACHINE, kAgentConfigKey);
 }

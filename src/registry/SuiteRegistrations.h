@@ -2,8 +2,9 @@
 // The helpers of the suite's registration clean-up; the four removal steps
 // themselves are members of CUnInstallDlg. Nothing here reports: a missing
 // key or value is passed over, a failed deletion leaves the entry and the
-// walk goes on with the next one. The steps leave recordFilterMode at 0: a
-// record filter is in force only for their deletion of the install records.
+// walk goes on with the next one. The steps run without a record filter (the
+// caller's comes back at their end): a filter is in force only for their
+// deletion of the install records.
 //
 // selector TRUE chooses the entries of the meeting applications (names that
 // do not contain "319"), FALSE those of the agent version folder (names that

@@ -87,7 +87,7 @@ void StopRemoteAccessAgent(CUnInstallDlg* dlg)
     if (unregister)
         UnregisterRemoteAccessHost();
     else
-        LogHostSettingsKept(L"agent service not installed");
+        LogHostSettingsKept(RuleAgentServiceMissing);
     // The service goes once the host registration is withdrawn: it is what
     // tells the next run to withdraw it, should this one end before.
     if (ntFamily && unregister)

@@ -83,13 +83,13 @@ void CRAHost::UnregisterHost()
     // The second form needs neither the site id nor the host name.
     DWORD smt = hostNumber != 0 && siteUrl[0] ? ReadRaUnsigned("ISSMT", 0) : 0;
     if (hostNumber == 0 || !siteUrl[0] || (smt == 0 && (!siteId[0] || !hostName[0]))) {
-        LogHostSettingsKept(L"no host registration");
+        LogHostSettingsKept(RuleNoHostRegistration);
         return;
     }
 
     char address[kSiteAddressChars];
     if (!PrepareSiteAddress(siteUrl, address, kSiteAddressChars)) {
-        LogHostSettingsKept(L"site address too long");
+        LogHostSettingsKept(RuleSiteAddressTooLong);
         return;
     }
     char token[kTokenChars];
@@ -110,7 +110,7 @@ void CRAHost::UnregisterHost()
     SecureZeroMemory(token, sizeof(token));
     // A request that does not fit whole is not sent, and the settings stay.
     if (!built) {
-        LogHostSettingsKept(L"request too long");
+        LogHostSettingsKept(RuleRequestTooLong);
         return;
     }
 
@@ -127,7 +127,7 @@ void CRAHost::UnregisterHost()
     if (submitted != 0) {
         pendingRequest = NULL;
         pendingOperation = HostOpNone;
-        LogHostSettingsKept(L"request not sent");
+        LogHostSettingsKept(RuleRequestNotSent);
         return;
     }
 
@@ -165,7 +165,7 @@ void CRAHost::CleanupHost()
     statusCount = 0;
 }
 
-void LogHostSettingsKept(const wchar_t* rule)
+void LogHostSettingsKept(RemovalRule rule)
 {
     LogRaSubkeyKept("General", rule);
     LogRaSubkeyKept("Applications", rule);

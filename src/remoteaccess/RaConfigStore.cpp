@@ -1,4 +1,5 @@
 #include "remoteaccess/RaConfigStore.h"
+#include "registry/RegWalk.h"
 #include "remoteaccess/RaScrambler.h"
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
@@ -15,33 +16,11 @@ const int kStorePathChars = 512;
 const DWORD kNumberTextSize = 127;   // offered to the registry; the buffer is one byte larger
 const int kDefaultTextChars = 16;
 
-// Queries a value into buffer (capacity bytes, of which offered are offered
-// to the registry) and terminates it: a registry string need not end in a
-// zero byte. A value that fills the whole buffer without one cannot be
-// terminated without cutting it, and fails as too large.
-LONG QueryTerminated(HKEY key, const char* name, char* buffer, DWORD offered, DWORD capacity, DWORD* type)
-{
-    DWORD bytes = offered;
-    LONG status = RegQueryValueExA(key, name, NULL, type, reinterpret_cast<BYTE*>(buffer), &bytes);
-    if (status != ERROR_SUCCESS) {
-        buffer[0] = '\0';
-        return status;
-    }
-    if (bytes > 0 && buffer[bytes - 1] == '\0')
-        return ERROR_SUCCESS;
-    if (bytes < capacity) {
-        buffer[bytes] = '\0';
-        return ERROR_SUCCESS;
-    }
-    buffer[0] = '\0';
-    return ERROR_MORE_DATA;
-}
-
 // Reads a text value of "General" that any type may hold, into a buffer of
 // bytes bytes. FALSE, with an empty buffer, when it cannot be read.
 BOOL ReadRawText(HKEY general, const char* name, char* buffer, DWORD bytes)
 {
-    return QueryTerminated(general, name, buffer, bytes, bytes, NULL) == ERROR_SUCCESS;
+    return ReadRegTextA(general, name, buffer, static_cast<int>(bytes), RegAnyType, TooLongIsMissing) == RegTextFitted;
 }
 
 // Reads a user-name value and its scrambled password value of "General".
@@ -120,10 +99,9 @@ int ReadRaString(const char* name, const char* defaultText, DWORD size, char* bu
         return 0;
     {
         CRegKey general(OpenRaKey(kGeneral, FALSE));
-        DWORD type = REG_NONE;
         if (general.IsOpen()
-            && QueryTerminated(general.Get(), name, buffer, size, size + 1, &type) == ERROR_SUCCESS
-            && type == REG_SZ)
+            && ReadRegTextA(general.Get(), name, buffer, static_cast<int>(size) + 1, RegPlainStringType,
+                            TooLongIsMissing) == RegTextFitted)
             return lstrlenA(buffer);
     }
     buffer[0] = '\0';
@@ -173,13 +151,13 @@ int DeleteRaSubkey(const char* name)
     if (status == ERROR_SUCCESS)
         LogRemovalKey(ActionRemoved, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path);
     else if (status == ERROR_ACCESS_DENIED)
-        LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, L"holds subkeys");
+        LogRemovalKey(ActionKept, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, RuleHoldsSubkeys);
     else
         LogRemovalKeyFailure(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, path, status);
     return 1;
 }
 
-void LogRaSubkeyKept(const char* name, const wchar_t* rule)
+void LogRaSubkeyKept(const char* name, RemovalRule rule)
 {
     if (!IsRemovalLogOpen())
         return;

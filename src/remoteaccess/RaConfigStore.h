@@ -7,6 +7,7 @@
 // Numbers are stored as decimal text (REG_SZ); a value of another type counts
 // as absent. Every read falls back to its default; nothing is reported.
 #include <windows.h>
+#include "util/RemovalLog.h"
 
 // Buffer sizes of the raw reads, in bytes, terminator included.
 const DWORD kRaProxyServerBytes = 256;
@@ -18,11 +19,11 @@ const DWORD kRaCredentialBytes = 256;
 // when neither works or the path does not fit. The caller closes the key.
 HKEY OpenRaKey(const char* subKey, BOOL create);
 
-// Reads the REG_SZ value name of "General" into buffer. size is the byte
-// count offered to the registry, terminator included; buffer must hold
-// size + 1 bytes, because the text read is always terminated behind the data.
-// When the value cannot be read as REG_SZ in size bytes, the default (cut to
-// size characters; empty when NULL) is placed instead. Returns the length of
+// Reads the REG_SZ value name of "General" into buffer, which must hold
+// size + 1 bytes: a text of at most size characters fits, with or without
+// its own terminator (registry/RegWalk's ReadRegTextA). When the value
+// cannot be read as REG_SZ of that length, the default (cut to size
+// characters; empty when NULL) is placed instead. Returns the length of
 // the text read, or of the default; 0 for a NULL name or buffer.
 int ReadRaString(const char* name, const char* defaultText, DWORD size, char* buffer);
 
@@ -42,7 +43,7 @@ int DeleteRaSubkey(const char* name);
 
 // Tells the removal log that the store's subkey name stays, and why (when
 // the log is on and the subkey exists).
-void LogRaSubkeyKept(const char* name, const wchar_t* rule);
+void LogRaSubkeyKept(const char* name, RemovalRule rule);
 
 // The proxy configured for the agent: 1 when "RAProxyEnable" reads as a
 // nonzero 4-byte number and "RAProxyServer" reads into server

@@ -69,18 +69,18 @@ void FreeStatusRecords(StatusRecord* records)
         HeapFree(GetProcessHeap(), 0, records);
 }
 
-const wchar_t* StatusLogRefusal(const StatusLogFacts& facts)
+RemovalRule StatusLogRefusal(const StatusLogFacts& facts)
 {
     if (facts.reachedThroughLink || CountsAsLink(facts.attributes, facts.tagKnown, facts.tag))
-        return L"status log: a link";
+        return RuleStatusLogLink;
     if (facts.attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return L"status log: not a file";
+        return RuleStatusLogNotFile;
     // Writing would change the other names' file as well.
     if (facts.links != 1)
-        return L"status log: has other hard links";
+        return RuleStatusLogHardLinks;
     if (!facts.countRead || facts.size != kCountBytes + static_cast<ULONGLONG>(facts.storedCount) * kStatusRecordBytes)
-        return L"status log: not the agent's log";
-    return NULL;
+        return RuleStatusLogNotAgents;
+    return RuleNone;
 }
 
 CStatusLogFile::CStatusLogFile() : writable(FALSE), createOnSave(FALSE)
@@ -88,7 +88,7 @@ CStatusLogFile::CStatusLogFile() : writable(FALSE), createOnSave(FALSE)
     path[0] = L'\0';
 }
 
-void CStatusLogFile::Refuse(const wchar_t* rule)
+void CStatusLogFile::Refuse(RemovalRule rule)
 {
     LogRemoval(ActionKept, KindFile, path[0] ? path : kStatusLogFileName, rule);
     Close();
@@ -110,7 +110,7 @@ BOOL CStatusLogFile::Load(const wchar_t* fileName, StatusRecord* records, DWORD*
     DWORD length = GetFullPathNameW(fileName, MAX_PATH, path, NULL);
     if (length == 0 || length >= MAX_PATH) {
         path[0] = L'\0';
-        Refuse(L"status log: path too long");
+        Refuse(RuleStatusLogPathTooLong);
         return FALSE;
     }
     // Held without FILE_SHARE_DELETE from here to Close: nobody can rename
@@ -124,7 +124,7 @@ BOOL CStatusLogFile::Load(const wchar_t* fileName, StatusRecord* records, DWORD*
         return FALSE;
     }
     if (folder.Kind(folderPath) != HeldFolder || PathPassesLink(folderPath)) {
-        Refuse(L"status log: reached through a link");
+        Refuse(RuleStatusLogThroughLink);
         return FALSE;
     }
 
@@ -163,7 +163,7 @@ BOOL CStatusLogFile::Load(const wchar_t* fileName, StatusRecord* records, DWORD*
     // it, while the path still shows the reparse point.
     facts.reachedThroughLink = PathIsLink(path);
     facts.countRead = ReadExactly(file.Get(), &facts.storedCount, kCountBytes);
-    const wchar_t* refusal = StatusLogRefusal(facts);
+    RemovalRule refusal = StatusLogRefusal(facts);
     if (refusal) {
         Refuse(refusal);
         return FALSE;
@@ -193,7 +193,7 @@ void CStatusLogFile::Save(const StatusRecord* records, DWORD count)
         if (!file.IsValid()) {
             DWORD error = GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-                Refuse(L"status log: appeared during the removal");
+                Refuse(RuleStatusLogAppeared);
             else
                 LogRemovalFailure(KindFile, path, error);
             Close();

@@ -11,6 +11,7 @@
 #include <windows.h>
 #include "filesystem/HeldFolder.h"
 #include "util/Owners.h"
+#include "util/RemovalLog.h"
 
 const DWORD kStatusRecordBytes = 174;
 const DWORD kStatusRecordCapacity = 200;
@@ -42,7 +43,7 @@ struct StatusLogFacts {
 // otherwise the rule that leaves it alone: a link (see CountsAsLink), a file
 // that has other hard links, or a file that is not such a log (its size is
 // not that of its count's records).
-const wchar_t* StatusLogRefusal(const StatusLogFacts& facts);
+RemovalRule StatusLogRefusal(const StatusLogFacts& facts);
 
 // The log as the host record uses it.
 class CStatusLogFile {
@@ -71,7 +72,7 @@ public:
 private:
     CStatusLogFile(const CStatusLogFile&);
     CStatusLogFile& operator=(const CStatusLogFile&);
-    void Refuse(const wchar_t* rule);
+    void Refuse(RemovalRule rule);
 
     wchar_t path[MAX_PATH];
     CHeldFolder folder;

@@ -1,5 +1,6 @@
 #include "shell/DeleteAfterExit.h"
 #include "filesystem/FileDeletion.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/RemovalLog.h"
 #include "wizard/UnInstallDlg.h"
@@ -75,7 +76,7 @@ int BrandFoldersAbove(const wchar_t* path, wchar_t folders[3][kDeleteAfterExitPa
             break;
         // The outermost level needs the brand word as a folder name's start,
         // so that "C:\Program Files" above "C:\Program Files\Zenqo" stays.
-        const wchar_t* word = level < 2 ? L"Zenqo" : L"\\Zenqo";
+        const wchar_t* word = level < 2 ? kBrandWord : kBrandFolderStart;
         if (!wcsstr(folder, word))
             continue;
         BoundedCopy(folders[count], kDeleteAfterExitPathChars, folder);

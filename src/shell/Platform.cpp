@@ -1,4 +1,5 @@
 #include "shell/Platform.h"
+#include "registry/RegView.h"
 
 namespace {
 
@@ -69,19 +70,17 @@ BOOL IsWow64()
 
 REGSAM Wow64ViewFlag(REGSAM view)
 {
-    return IsWow64() ? view : 0;
+    return RegViewFlag(static_cast<RegView>(view));
 }
 
 LONG RegOpenKey32View(REGSAM access, HKEY root, const wchar_t* subKey, HKEY* result)
 {
-    *result = NULL;
-    return RegOpenKeyExW(root, subKey, 0, access | Wow64ViewFlag(KEY_WOW64_32KEY), result);
+    return OpenRegKeyInView(RegView32, access, root, subKey, result);
 }
 
 LONG RegOpenKey64View(REGSAM access, HKEY root, const wchar_t* subKey, HKEY* result)
 {
-    *result = NULL;
-    return RegOpenKeyExW(root, subKey, 0, access | Wow64ViewFlag(KEY_WOW64_64KEY), result);
+    return OpenRegKeyInView(RegView64, access, root, subKey, result);
 }
 
 LONG RegOpenKeyA32View(REGSAM access, const char* subKey, HKEY* result)

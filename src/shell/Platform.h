@@ -11,12 +11,13 @@ BOOL IsPreWin2000();    // the 9x family, or NT 4.0 and earlier
 // TRUE when the program runs as a 32-bit process on 64-bit Windows.
 BOOL IsWow64();
 
-// RegOpenKeyExW with KEY_WOW64_32KEY (resp. KEY_WOW64_64KEY) added under WOW64.
+// OpenRegKeyInView (registry/RegView.h) in the 32-bit (resp. 64-bit) view.
 // Return the registry error code; *result is NULL on failure.
 LONG RegOpenKey32View(REGSAM access, HKEY root, const wchar_t* subKey, HKEY* result);
 LONG RegOpenKey64View(REGSAM access, HKEY root, const wchar_t* subKey, HKEY* result);
 // Narrow form with the root fixed to HKEY_LOCAL_MACHINE, 32-bit view.
 LONG RegOpenKeyA32View(REGSAM access, const char* subKey, HKEY* result);
 
-// The access flag of a view, 0 when the program does not run under WOW64.
+// The access flag of a view given as its flag (RegViewFlag), 0 when the
+// program does not run under WOW64.
 REGSAM Wow64ViewFlag(REGSAM view);

@@ -1,11 +1,11 @@
 #include "suitedata/BrandWord.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
-
-const wchar_t g_brandWord[] = L"Zenqo";
+#include "util/Owners.h"
 
 namespace {
 
-const int kBrandWordChars = 5;
+const int kBrandWordChars = ArraySize(kBrandWord) - 1;
 
 wchar_t LowerAscii(wchar_t c)
 {
@@ -20,7 +20,7 @@ BOOL IsLetter(wchar_t c)
 BOOL BrandWordAt(const wchar_t* text)
 {
     for (int i = 0; i < kBrandWordChars; ++i) {
-        if (LowerAscii(text[i]) != LowerAscii(g_brandWord[i]))
+        if (LowerAscii(text[i]) != LowerAscii(kBrandWord[i]))
             return FALSE;
     }
     return TRUE;

@@ -5,8 +5,7 @@
 // "Zenqo Meetings", "Uninstall Zenqo Callvane" and "Zenqo2" hold it;
 // "ZenqoRoom" (somebody's profile) and "MyZenqoApps" do not.
 #include <windows.h>
-
-extern const wchar_t g_brandWord[];     // "Zenqo"
+#include "suitedata/SuiteWords.h"
 
 // 1 when the first length characters of name (one path component) hold the
 // brand word as a word.

@@ -352,8 +352,13 @@ void LogRemovalFailure(RemovalKind kind, const wchar_t* what, DWORD error)
     EmitLine(ActionFailed, written, subject, detail);
 }
 
+void LogRemoval(RemovalAction action, RemovalKind kind, const wchar_t* what, RemovalRule rule)
+{
+    LogRemoval(action, kind, what, RemovalRuleName(rule));
+}
+
 void LogRemovalEntry(RemovalAction action, RemovalKind kind, const wchar_t* folder, const wchar_t* entry,
-                     const wchar_t* rule)
+                     RemovalRule rule)
 {
     if (!Recording())
         return;
@@ -375,6 +380,11 @@ void LogRemovalKey(RemovalAction action, HKEY root, REGSAM view, const wchar_t* 
     wchar_t subject[kLineChars];
     WriteKeyPlace(root, view, key, action != ActionRemoved, subject, kLineChars);
     EmitLine(action, KindKey, subject, rule);
+}
+
+void LogRemovalKey(RemovalAction action, HKEY root, REGSAM view, const wchar_t* key, RemovalRule rule)
+{
+    LogRemovalKey(action, root, view, key, RemovalRuleName(rule));
 }
 
 void LogRemovalKeyFailure(HKEY root, REGSAM view, const wchar_t* key, DWORD error)

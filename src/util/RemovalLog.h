@@ -54,6 +54,88 @@ enum RemovalKind {
     KindEvent,             // a named kernel event
 };
 
+// The rules of "kept" and "refused" lines. RemovalRuleName gives each its
+// text, which the log writes as the line's detail and counts in the summary.
+enum RemovalRule {
+    RuleNone = 0,          // no rule: an empty detail
+    // kept: the program and the system
+    RuleOwnProgram = 1,
+    RuleProtectedSystemFile,
+    RuleSystemOrProfileFolder,
+    // kept: the guards of the walks
+    RuleConnect,
+    RuleBrandFolderEmptied,
+    RuleNoBrandWord,
+    RuleNotBelowSuiteFolder,
+    RuleOtherVendorsControls,
+    RuleNotSuiteShortcut,
+    RuleNoBrandShortcutFolder,
+    RulePathTooLong,
+    RuleTimeWindowRanOut,
+    // kept: links and held folders
+    RuleLink,
+    RuleBelowLink,
+    RuleReachedThroughLink,
+    RuleThroughLinkNothingStarted,
+    RuleThroughLinkFilesLeft,
+    RuleFolderNotHeld,
+    RuleFolderNotJudged,
+    // kept: the install records
+    RuleListedByStayingRecord,
+    RuleStayingRecordsUnread,
+    RuleNeverDeletedFromRecords,
+    // kept: the hand-over at the restart
+    RuleNotScheduledOwnOrBrand,
+    RuleOtherUsersFile,
+    RuleLinkNotScheduled,
+    RuleReplaceableFolders,
+    RuleUnsecuredFolders,
+    RuleNoExactShortForm,
+    // kept: registry keys
+    RuleHoldsSubkeys,
+    RuleUpperLevelKept,
+    RuleHoldsKeptSubkey,
+    RuleOutsideRecordScope,
+    RuleAgentRecordsForStage,
+    RuleKeptForLaterStage,
+    RuleLinkOnPath,
+    RuleOutlookAddin,
+    RulePluginDllKept,
+    // kept: Windows Installer and the printer
+    RuleOtherProductsComponent,
+    RuleUserUpgradeCodeOnly,
+    RuleUsedByOtherPrinter,
+    RuleSpoolerMissing,
+    // kept: the agent's settings and status log
+    RuleAgentServiceMissing,
+    RuleNoHostRegistration,
+    RuleSiteAddressTooLong,
+    RuleRequestTooLong,
+    RuleRequestNotSent,
+    RuleStatusLogPathTooLong,
+    RuleStatusLogThroughLink,
+    RuleStatusLogLink,
+    RuleStatusLogNotFile,
+    RuleStatusLogHardLinks,
+    RuleStatusLogNotAgents,
+    RuleStatusLogAppeared,
+    // refused: the trust check (also RuleLink and RulePathTooLong)
+    RuleNotPlainFile,
+    RuleOpenForWriting,
+    RuleNotFullPath,
+    RuleOwnCopy,
+    RuleOwnerUnreadable,
+    RuleOwnerNotTrusted,
+    RuleOthersChangeFile,
+    RuleOthersChangeFolder,
+    RuleNoPrivateCopy,
+    RuleEnd,               // one past the last rule
+};
+
+// The text of rule; NULL for RuleNone and RuleEnd. RuleSpoolerMissing is a format with
+// one "%s", the spooler's missing part.
+const wchar_t* RemovalRuleName(RemovalRule rule);
+
 // Opens the log when "QXCLIUN_LOG" names a file that the log may write (see
 // above) and writes the run's header with commandLine; the start time counts
 // from here.
@@ -84,11 +166,12 @@ void SetRemovalLogStage(int stage);
 // One line. what may be NULL (an empty field); rule is used with ActionKept,
 // ActionRefused and ActionBusy.
 void LogRemoval(RemovalAction action, RemovalKind kind, const wchar_t* what, const wchar_t* rule = NULL);
+void LogRemoval(RemovalAction action, RemovalKind kind, const wchar_t* what, RemovalRule rule);
 void LogRemovalFailure(RemovalKind kind, const wchar_t* what, DWORD error);
 // A line whose subject is a folder and one of its entries ("folder\entry"),
 // joined only when the log is open.
 void LogRemovalEntry(RemovalAction action, RemovalKind kind, const wchar_t* folder, const wchar_t* entry,
-                     const wchar_t* rule);
+                     RemovalRule rule);
 // A registry key or value, below root (a predefined root or any open key) in
 // view. Written as the registry names it: "HKLM" and the path for a key at its
 // own place, "HKLM(32)" for the 32-bit view's own keys (below "Wow6432Node",
@@ -97,6 +180,7 @@ void LogRemovalEntry(RemovalAction action, RemovalKind kind, const wchar_t* fold
 // Windows merges from the machine's and the user's classes); a value as
 // "key" + "\" + "[name]".
 void LogRemovalKey(RemovalAction action, HKEY root, REGSAM view, const wchar_t* key, const wchar_t* rule = NULL);
+void LogRemovalKey(RemovalAction action, HKEY root, REGSAM view, const wchar_t* key, RemovalRule rule);
 void LogRemovalKeyFailure(HKEY root, REGSAM view, const wchar_t* key, DWORD error);
 void LogRemovalValue(RemovalAction action, HKEY root, REGSAM view, const wchar_t* key, const wchar_t* valueName);
 // A request: the address without its query (it carries the host's credentials).

@@ -1,23 +1,24 @@
 #include "wizard/Detection.h"
 #include "filesystem/InstallRecords.h"
 #include "filesystem/Locations.h"
+#include "registry/RegWalk.h"
 #include "shell/Platform.h"
+#include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
-#include "util/TickSource.h"
+#include "util/WalkWindow.h"
 #include "wizard/UnInstallDlg.h"
 #include <stdlib.h>
 #include <wchar.h>
 
 namespace {
 
-const DWORD kListingWindowMs = 20000;
 const int kPatternChars = 256;
 const int kSubfolderChars = 512;
 const int kFlagBytes = 16;
 const int kWdlValueBytes = 260;
 
-const wchar_t kBrand[] = L"ZENQO";
+const wchar_t* const kBrand = kBrandWordUpper;
 const wchar_t kRaKey[] = L"SOFTWARE\\Zenqo\\Config\\RA";
 const wchar_t kRaGeneralKey[] = L"SOFTWARE\\Zenqo\\Config\\RA\\General";
 const wchar_t kWdlKey[] = L"SOFTWARE\\Orbel Systems, Inc.\\Zenqo WDL";
@@ -87,13 +88,8 @@ const DetectedLocation kDetectedLocations[] = {
 BOOL ReadNonzeroFlag(HKEY key, const wchar_t* name)
 {
     wchar_t text[kFlagBytes / sizeof(wchar_t) + 1];
-    ZeroMemory(text, sizeof(text));
-    DWORD bytes = kFlagBytes;
-    DWORD type = 0;
-    if (RegQueryValueExW(key, name, NULL, &type, reinterpret_cast<BYTE*>(text), &bytes) != ERROR_SUCCESS)
-        return FALSE;
-    text[bytes / sizeof(wchar_t)] = L'\0';
-    return _wtoi(text) != 0;
+    return ReadRegText(key, name, text, ArraySize(text), RegAnyType, TooLongIsMissing) == RegTextFitted
+        && _wtoi(text) != 0;
 }
 
 // The fifteen product location records, in declaration order.
@@ -151,9 +147,9 @@ BOOL CUnInstallDlg::ClassifyProductLocation(const wchar_t* folder, LocationConte
         return FALSE;
 
     BOOL result = FALSE;
-    DWORD start = ReadTickCount();
+    CWalkWindow window;
     do {
-        if (ReadTickCount() - start > kListingWindowMs)
+        if (window.HasRunOut())
             break;
         const wchar_t* name = entry.cFileName;
         if (wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0 || EqualsIgnoreCaseInvariant(name, L"cache"))
@@ -182,9 +178,9 @@ BOOL CUnInstallDlg::ClassifyProductLocation(const wchar_t* folder, LocationConte
             continue;
         }
         BOOL* flag = NULL;
-        if (wcsstr(name, L"319"))
+        if (wcsstr(name, kAgentRecordName))
             flag = &record->has319;
-        else if (wcsstr(name, L"350"))
+        else if (wcsstr(name, kStayingMeetingRecordName))
             flag = &record->has350;
         else if (wcsstr(name, L"Document Suite"))
             flag = &record->hasDocumentSuite;

@@ -84,22 +84,24 @@ void CUnInstallDlg::RunStage()
         stage = StageMeetingRecords;
         progress += 10;
         break;
-    case StageMeetingRecords:
-        recordFilterMode = 1;
+    case StageMeetingRecords: {
+        CRecordFilterScope meetingSide(recordFilterMode, RecordFilterMeeting);
         RemoveRecordedFiles(this);
         RemoveSuiteInstallerRecords();
         RemoveOfficeAddinValues();
         stage = StageAgentRecords;
         progress += 10;
         break;
-    case StageAgentRecords:
-        recordFilterMode = 2;
+    }
+    case StageAgentRecords: {
+        CRecordFilterScope agentSide(recordFilterMode, RecordFilterAgent);
         RemoveRecordedFiles(this);
         // The records of an earlier, interrupted run may be gone while the driver is not.
         RemoveAgentDriverByName(this);
         stage = StageSuiteRegistry;
         progress += 10;
         break;
+    }
     case StageSuiteRegistry:
         if (nbrPlayerFound) {
             RemoveMeetingRegistrations();

@@ -1,5 +1,6 @@
 #include "wizard/SuiteSnapshot.h"
 #include "filesystem/Locations.h"
+#include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
 #include "util/HeapText.h"
@@ -12,13 +13,8 @@ namespace {
 void ReadValue(HKEY key, const wchar_t* name, SnapshotValue* value)
 {
     ZeroMemory(value, sizeof(*value));
-    DWORD bytes = kToolValueChars * sizeof(wchar_t);
-    DWORD type = 0;
-    value->read = RegQueryValueExW(key, name, NULL, &type, reinterpret_cast<BYTE*>(value->text), &bytes)
-                  == ERROR_SUCCESS;
-    value->text[kToolValueChars] = L'\0';
-    if (!value->read)
-        value->text[0] = L'\0';
+    value->read = ReadRegText(key, name, value->text, ArraySize(value->text), RegAnyType, TooLongIsMissing)
+                  == RegTextFitted;
 }
 
 } // namespace
@@ -64,11 +60,8 @@ void ReadSmtShortcutValues(SmtShortcutValues* values)
     CRegKey titleKey;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\zenqo\\SMTShortcut", 0, KEY_READ, titleKey.Receive())
         == ERROR_SUCCESS) {
-        DWORD bytes = kSmtTitleChars * sizeof(wchar_t);
-        DWORD type = 0;
-        values->titleRead = RegQueryValueExW(titleKey.Get(), L"Title", NULL, &type,
-                                             reinterpret_cast<BYTE*>(values->title), &bytes) == ERROR_SUCCESS;
-        values->title[values->titleRead ? bytes / sizeof(wchar_t) : 0] = L'\0';
+        values->titleRead = ReadRegText(titleKey.Get(), L"Title", values->title, ArraySize(values->title),
+                                        RegAnyType, TooLongIsMissing) == RegTextFitted;
     }
 
     CRegKey listKey;

@@ -19,7 +19,7 @@ CUnInstallDlg::CUnInstallDlg()
       remoteAccessFound(FALSE),
       nbrPlayerFound(FALSE),
       agentPanelUnregPending(TRUE),
-      recordFilterMode(0),
+      recordFilterMode(RecordFilterNone),
       outlookRecordSeen(FALSE),
       smtInstalled(FALSE),
       hAgentPanelProcess(NULL),

@@ -10,6 +10,7 @@
 #include "registry/InformationHolds.h"
 #include "registry/PackedGuid.h"
 #include "registry/SidComponentIndex.h"
+#include "suitedata/RecordFilter.h"
 #include "wizard/SuiteSnapshot.h"
 
 const int kPathChars = MAX_PATH;
@@ -98,7 +99,7 @@ public:
     BOOL remoteAccessFound;
     BOOL nbrPlayerFound;
     BOOL agentPanelUnregPending;
-    int recordFilterMode;
+    RecordFilter recordFilterMode;
     wchar_t defaultInstallDir[kPathChars];
     wchar_t folderBuf1[kPathChars];
     wchar_t folderBuf2[kPathChars];

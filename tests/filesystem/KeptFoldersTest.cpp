@@ -64,7 +64,7 @@ TEST_P(SystemFolderTable, IsKeptAsARecordedFolderInAnySpelling)
     std::string log = LoggedDuring([&]() { DeleteInstalledFile(&dlg, folder.c_str()); });
     EXPECT_TRUE(FolderExists(folder));
     EXPECT_EQ(0, dlg.pendingDeletions.GetCount());
-    EXPECT_TRUE(LogHas(log, "kept", folder, kKeptSystemFolderRule)) << log;
+    EXPECT_TRUE(LogHas(log, "kept", folder, RemovalRuleName(RuleSystemOrProfileFolder))) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, SystemFolderTable, ::testing::ValuesIn(kSystemFolderCases),
@@ -136,7 +136,7 @@ TEST_F(BrandNamedProfile, NoFolderOfItIsEverRemovedWhole)
             DeleteInstalledFile(&dlg, folder.c_str());
         });
         EXPECT_TRUE(FolderExists(folder));
-        EXPECT_TRUE(LogHas(log, "kept", folder, kKeptSystemFolderRule)) << log;
+        EXPECT_TRUE(LogHas(log, "kept", folder, RemovalRuleName(RuleSystemOrProfileFolder))) << log;
     }
     for (const wchar_t* below : kBelow)
         EXPECT_TRUE(FileExists(Folder(below) + L"\\keep.txt")) << below;

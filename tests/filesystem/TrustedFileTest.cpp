@@ -117,12 +117,13 @@ TEST_P(DecisionTable, RunsInPlaceFromACopyOrNotAtAll)
     if (c.file)
         ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
                                                                          NULL));
-    const wchar_t* rule = L"unset";
+    // A rule that the judgement never gives: it must be overwritten.
+    RemovalRule rule = RuleLink;
     TrustedRun run = JudgeTrustedFile(descriptor, MakeToken(false), c.chainProtected, c.home, &rule);
-    ExpectOutcome(c.notSplit, run, rule, "token not split");
-    rule = L"unset";
+    ExpectOutcome(c.notSplit, run, RemovalRuleName(rule), "token not split");
+    rule = RuleLink;
     run = JudgeTrustedFile(descriptor, MakeToken(true), c.chainProtected, c.home, &rule);
-    ExpectOutcome(c.split, run, rule, "split token");
+    ExpectOutcome(c.split, run, RemovalRuleName(rule), "split token");
     if (descriptor)
         LocalFree(descriptor);
 }

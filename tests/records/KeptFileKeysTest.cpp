@@ -169,7 +169,7 @@ TEST_F(KeptFileKeys, AnswerAsTheWalkOverEveryStayingRecord)
     CRecordTree tree;
     tree.Capture();
     for (int mode = 0; mode <= 2; ++mode) {
-        dlg->recordFilterMode = mode;
+        dlg->recordFilterMode = static_cast<RecordFilter>(mode);
         // Collected once, asked for every file, as a pass does.
         CKeptFileKeys kept;
         CollectKeptFileKeys(dlg, tree, &kept);
@@ -193,7 +193,7 @@ TEST_F(KeptFileKeys, AreCollectedAgainInAnotherCurrentFolder)
 {
     CRecordTree tree;
     tree.Capture();
-    dlg->recordFilterMode = 1;
+    dlg->recordFilterMode = RecordFilterMeeting;
     CKeptFileKeys kept;
     CollectKeptFileKeys(dlg, tree, &kept);
     EXPECT_TRUE(kept.Lists(L"QxLongSecond.dll"));
@@ -230,7 +230,7 @@ TEST_P(UnreadableRecordKeys, AnswerAsTheWalk)
 {
     const UnreadableCase& c = GetParam();
     Deny(c.denied);
-    dlg->recordFilterMode = c.mode;
+    dlg->recordFilterMode = static_cast<RecordFilter>(c.mode);
     CRecordTree tree;
     tree.Capture();
     CKeptFileKeys kept;

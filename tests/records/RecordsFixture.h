@@ -48,7 +48,7 @@ protected:
     }
     void Remove(int mode)
     {
-        dlg->recordFilterMode = mode;
+        dlg->recordFilterMode = static_cast<RecordFilter>(mode);
         RemoveRecordedFiles(dlg);
     }
     bool Exists(const std::wstring& fileName) { return qxtest::FileExists(files / fileName); }

@@ -12,6 +12,11 @@
 #include "filesystem/KeptFileKeys.h"
 #include "filesystem/Locations.h"
 #include "filesystem/Shortcuts.h"
+#include "registry/ClientUninstallKeys.h"
+#include "registry/OfficeAddins.h"
+#include "registry/RegWalk.h"
+#include "suitedata/UninstallEntryValues.h"
+#include "util/Owners.h"
 #include "util/TickSource.h"
 #include "wizard/Detection.h"
 #include "wizard/UnInstallDlg.h"
@@ -88,7 +93,7 @@ public:
     void WalkUnderRunOutClock()
     {
         dlg->suiteSnapshot.Take();
-        dlg->recordFilterMode = 1;
+        dlg->recordFilterMode = RecordFilterMeeting;
         CKeptFileKeys kept;
         g_readings = 0;
         ReplaceTickSource(CountingClock);
@@ -274,6 +279,65 @@ int RegistryLevel(TimeWindow& t)
     return gone;
 }
 
+// The index walk of registry/RegWalk with a window (the profile list, the
+// elevation policies, the compatibility records, the plug-in's usage keys):
+// the subkeys its visitor deleted.
+BOOL DeleteVisited(HKEY key, const wchar_t* name, void*)
+{
+    return RegDeleteKeyW(key, name) == ERROR_SUCCESS;
+}
+
+int RegistryIndexWalk(TimeWindow& t)
+{
+    const std::wstring root = L"Software\\QxWindowTest";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(CreateRegKey(HKEY_CURRENT_USER, root + L"\\" + kFiles[i]));
+    CRegKey key;
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, root.c_str(), 0, KEY_ALL_ACCESS, key.Receive()));
+    const RegWalkLimits limits = {256, TRUE, 0};
+    t.RunOut();
+    WalkRegSubkeys(key.Get(), limits, DeleteVisited, NULL);
+    t.Realtime();
+    key.Close();
+    int gone = 0;
+    for (int i = 0; i < 3; ++i)
+        gone += !RegKeyExists(HKEY_CURRENT_USER, root + L"\\" + kFiles[i]);
+    DeleteRegTreeIn(HKEY_CURRENT_USER, root);
+    return gone;
+}
+
+// The document add-in's key below three Office versions: the keys that went.
+int OfficeVersions(TimeWindow& t)
+{
+    const wchar_t* versions[] = {L"qxwindow-14.0", L"qxwindow-15.0", L"qxwindow-16.0"};
+    const std::wstring office = L"Software\\Microsoft\\Office\\";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(CreateRegKey(HKEY_CURRENT_USER, office + versions[i] + L"\\PowerPoint\\AddIns\\ZenqoPD"));
+    t.RunOut();
+    RemoveOfficeAddinValues();
+    t.Realtime();
+    int gone = 0;
+    for (int i = 0; i < 3; ++i) {
+        gone += !RegKeyExists(HKEY_CURRENT_USER, office + versions[i] + L"\\PowerPoint\\AddIns\\ZenqoPD");
+        DeleteRegTreeIn(HKEY_CURRENT_USER, office + versions[i]);
+    }
+    return gone;
+}
+
+// The loaded hives below HKEY_USERS: the client's entry of the default hive
+// (the current user's own goes before the walk).
+int LoadedHives(TimeWindow& t)
+{
+    const std::wstring entry = std::wstring(L".Default\\Software\\") + kClientUninstallPathBelowSoftware;
+    EXPECT_TRUE(CreateRegKey(HKEY_USERS, entry));
+    t.RunOut();
+    RemovePerUserClientUninstallKeys();
+    t.Realtime();
+    int gone = !RegKeyExists(HKEY_USERS, entry);
+    DeleteRegTreeIn(HKEY_USERS, entry);
+    return gone;
+}
+
 const WindowCase kWindowCases[] = {
     {"FolderLevel", FolderLevel, 3, 0, true},
     {"RegistryLevel", RegistryLevel, 3, 0, true},
@@ -290,6 +354,9 @@ const WindowCase kWindowCases[] = {
     {"ClassifiedProductLocation", ClassifiedProductLocation, 1, 0, false},
     {"ProfileWalk", ProfileWalk, 3, 0, false},
     {"StartupProfiles9x", StartupProfiles9x, 3, 0, true},
+    {"RegistryIndexWalk", RegistryIndexWalk, 3, 0, false},
+    {"OfficeVersions", OfficeVersions, 3, 0, false},
+    {"LoadedHives", LoadedHives, 1, 0, false},
 };
 
 TEST_P(TimeWindow, EachLoopEndsWhenItsWindowRunsOut)
@@ -347,7 +414,7 @@ TEST_F(StayingRecordsWindow, AnIncompleteCollectionKeepsEveryFile)
             SCOPED_TRACE(std::string(layout.level) + (captureRunsOut ? " of the copy" : " of the collection"));
             recordtest::RemoveRecordTree();
             Lay(*this, layout);
-            dlg->recordFilterMode = 1;
+            dlg->recordFilterMode = RecordFilterMeeting;
             CKeptFileKeys kept;
             dlg->suiteSnapshot.Take();
             CollectKeptFileKeys(dlg, dlg->suiteSnapshot.records, &kept);

@@ -162,7 +162,7 @@ protected:
         ASSERT_FALSE(userSid.empty());
         dlg.reset(new CUnInstallDlg);
         // The suite's walk runs in the stage of the meeting client's records.
-        dlg->recordFilterMode = 1;
+        dlg->recordFilterMode = RecordFilterMeeting;
     }
     void TearDown() override
     {
@@ -594,12 +594,12 @@ TEST_F(InstallerWalks, EachStepRemovesItsRecordsUnderAnyRecordFilterAndOtherReco
             ASSERT_TRUE(InstallPart(L"installerrecords"));
             ASSERT_TRUE(InstallPart(c.part));
             dlg.reset(new CUnInstallDlg);
-            dlg->recordFilterMode = filter;
+            dlg->recordFilterMode = static_cast<RecordFilter>(filter);
 
             (dlg.get()->*c.step)();
 
             ExpectPartRemoved(c.part, L"installerrecords");
-            EXPECT_EQ(filter, dlg->recordFilterMode);
+            EXPECT_EQ(static_cast<RecordFilter>(filter), dlg->recordFilterMode);
         }
     }
 }

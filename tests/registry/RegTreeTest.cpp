@@ -69,7 +69,7 @@ TEST_F(RegTreeTest, KeepDepthEmptiesTheUpperLevelsAndDeletesBelow)
     // Level 0 is the named key; with keep depth 3 levels 0..2 stay.
     Make({L"A\\B\\C\\D", L"A\\B2\\C2"});
     ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, Key(L"A\\B"), L"kept", L"1", k32));
-    dlg->recordFilterMode = 0;
+    dlg->recordFilterMode = RecordFilterNone;
     EXPECT_NE(0, dlg->DeleteRegTree(HKEY_LOCAL_MACHINE, kRoot, 3, NoKeep));
     EXPECT_TRUE(Exists(L""));
     EXPECT_TRUE(Exists(L"A"));
@@ -98,7 +98,7 @@ TEST_P(RegTreeFilter, KeepsWhatTheFilterProtects)
     // "319" with a record and a nested "RA" folder, and one with a record only.
     Make({L"Suite\\500\\Rec1", L"Suite\\319\\Rec2", L"Suite\\319\\RA\\Inner", L"Suite\\RA\\Deep", L"Suite\\319b",
           L"Suite\\600\\319\\Rec3"});
-    dlg->recordFilterMode = GetParam().filter;
+    dlg->recordFilterMode = static_cast<RecordFilter>(GetParam().filter);
     dlg->DeleteRegTree(HKEY_LOCAL_MACHINE, Key(L"Suite").c_str(), 0, NoKeep);
     for (size_t i = 0; i < GetParam().survivors.size(); ++i)
         EXPECT_TRUE(Exists(GetParam().survivors[i])) << GetParam().survivors[i];
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RegTreeTest, AgentSideDeletesAnAgentFolderWithNothingBelow)
 {
     Make({L"Suite\\319", L"Suite\\500"});
-    dlg->recordFilterMode = 2;
+    dlg->recordFilterMode = RecordFilterAgent;
     dlg->DeleteRegTree(HKEY_LOCAL_MACHINE, Key(L"Suite").c_str(), 0, NoKeep);
     EXPECT_FALSE(Exists(L"Suite\\319"));
     EXPECT_TRUE(Exists(L"Suite\\500"));
@@ -137,7 +137,7 @@ TEST_F(RegTreeTest, KeepRulesKeepTheNamedChildAndItsAncestors)
 {
     Make({L"Vendor\\Meeting\\OutlookAddin\\Sub", L"Vendor\\Meeting\\Other", L"Vendor\\Sibling\\X",
           L"Vendor\\Meeting\\outlook"});
-    dlg->recordFilterMode = 0;
+    dlg->recordFilterMode = RecordFilterNone;
     EXPECT_NE(0, dlg->DeleteRegTree(HKEY_LOCAL_MACHINE, Key(L"Vendor").c_str(), 0, KeepOutlookAddin));
     EXPECT_TRUE(Exists(L"Vendor\\Meeting\\OutlookAddin\\Sub"));
     EXPECT_TRUE(Exists(L"Vendor\\Meeting"));
@@ -362,7 +362,7 @@ TEST_P(RegTreeLinks, ALinkIsDeletedAsALinkAndNeverWalkedThrough)
     DeleteFileW(logFile);
     SetEnvironmentVariableW(L"QXCLIUN_LOG", logFile);
     OpenRemovalLog();
-    dlg->recordFilterMode = 0;
+    dlg->recordFilterMode = RecordFilterNone;
     c.run(dlg.get());
     CloseRemovalLog();
     SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);

@@ -422,15 +422,16 @@ TEST_P(Stage6Table, LeavesWhatItsVariantKeeps)
     CUnInstallDlg dlg;
     dlg.nbrPlayerFound = c.nbrPlayerFound;
     dlg.outlookRecordSeen = c.outlookRecordSeen;
-    // As stage 5 leaves it: the agent side's record filter. Each step runs
-    // with the filter it means, and a filter scopes the install records only:
-    // the rig's keys named "RA" and "319" below the other keys go with them.
-    dlg.recordFilterMode = 2;
+    // A record filter in force around the stage (the agent side's). Each
+    // step runs with the filter it means and puts the caller's back, and a
+    // filter scopes the install records only: the rig's keys named "RA" and
+    // "319" below the other keys go with them.
+    dlg.recordFilterMode = RecordFilterAgent;
     dlg.stage = StageSuiteRegistry;
     dlg.StepRemoval();
 
     EXPECT_EQ(static_cast<unsigned>(StageAgentLeftovers), dlg.stage);
-    EXPECT_EQ(0, dlg.recordFilterMode);
+    EXPECT_EQ(RecordFilterAgent, dlg.recordFilterMode);
     for (const rig::RegistrationTrace& trace : rig::RegistrationTraces())
         EXPECT_EQ(c.kept.count(trace.group) > 0, trace.Present()) << Narrow(trace.Describe());
     for (const rig::Trace& trace : rig::Inventory()) {

@@ -289,7 +289,7 @@ TEST_P(StatusLogRefusalCases, LeavesAloneWhatIsNotTheAgentsPlainFile)
     facts.size = c.size;
     facts.countRead = c.countRead;
     facts.storedCount = c.storedCount;
-    const wchar_t* rule = StatusLogRefusal(facts);
+    const wchar_t* rule = RemovalRuleName(StatusLogRefusal(facts));
     if (c.rule)
         EXPECT_STREQ(c.rule, rule);
     else

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "util/RemovalLog.h"
 #include <functional>
+#include <set>
 #include <sddl.h>
 
 using namespace qxtest;
@@ -111,6 +112,21 @@ protected:
     }
 };
 
+// Every rule has a text of its own: the summary counts the rules by their
+// texts, and a reader tells them apart by nothing else.
+TEST(RemovalRules, EachRuleHasItsOwnText)
+{
+    std::set<std::wstring> texts;
+    EXPECT_TRUE(RemovalRuleName(RuleNone) == NULL);
+    for (int rule = RuleNone + 1; rule < RuleEnd; ++rule) {
+        const wchar_t* text = RemovalRuleName(static_cast<RemovalRule>(rule));
+        ASSERT_TRUE(text != NULL && text[0]) << rule;
+        EXPECT_TRUE(texts.insert(text).second) << Narrow(text);
+        // A tab or a line break would split the line.
+        EXPECT_EQ(std::wstring::npos, std::wstring(text).find_first_of(L"\t\r\n")) << Narrow(text);
+    }
+}
+
 TEST_F(RemovalLogTest, WithoutTheVariableNothingIsWritten)
 {
     SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
@@ -137,7 +153,7 @@ TEST_F(RemovalLogTest, AHeaderOneLinePerActionAndASummary)
     LogRemovalRequest("https://user:secret@ra.example/zenqo/unreg.asp?hid=1&pw=SECRET#frag", 200);
     SetRemovalLogStage(-1);
     LogRemoval(ActionBusy, KindEvent, L"Global\\$#ZenqoRQInMeeting#$", L"owner unknown");
-    LogRemovalEntry(ActionKept, KindFile, L"C:\\Zenqo\\deep", L"name.dat", L"path too long");
+    LogRemovalEntry(ActionKept, KindFile, L"C:\\Zenqo\\deep", L"name.dat", RulePathTooLong);
     LogRemoval(ActionRefused, KindFile, L"C:\\Zenqo\\x.dll", L"link");
     NoteRemovalRestartNeeded();
     std::string text = CloseAndRead(3010);

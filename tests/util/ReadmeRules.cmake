@@ -1,0 +1,51 @@
+# The README's table of the removal log's rules lists exactly the texts of
+# the log's one table of rules (RemovalRuleName): a rule added, renamed or
+# dropped in one of them and not in the other fails here.
+#   cmake -DREADME=<README.md> -DRULES=<RemovalLogRules.cpp> -P ReadmeRules.cmake
+# The texts between the two quotes of every match of pattern in text.
+function(quoted_texts out pattern open close text)
+  string(REGEX MATCHALL "${pattern}" matches "${text}")
+  set(names "")
+  foreach(item IN LISTS matches)
+    string(REGEX REPLACE "^${open}(.*)${close}$" "\\1" name "${item}")
+    list(APPEND names "${name}")
+  endforeach()
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+file(READ "${RULES}" code)
+quoted_texts(logged "return L\"[^\"]*\"" "return L\"" "\"" "${code}")
+
+file(READ "${README}" readme)
+string(FIND "${readme}" "| Rule | The entry stays because |" begin)
+string(FIND "${readme}" "The summary: the first line counts" end)
+if(begin LESS 0 OR end LESS begin)
+  message(FATAL_ERROR "the README's table of rules was not found")
+endif()
+math(EXPR length "${end} - ${begin}")
+string(SUBSTRING "${readme}" ${begin} ${length} table)
+# A name may be wrapped across lines; "`refused`" names the lines, not a rule.
+string(REGEX REPLACE "[ \n]+" " " table "${table}")
+string(REPLACE "`refused` lines" "refused lines" table "${table}")
+quoted_texts(listed "`[^`]+`" "`" "`" "${table}")
+list(REMOVE_DUPLICATES listed)
+
+set(missing "")
+foreach(name IN LISTS logged)
+  list(FIND listed "${name}" at)
+  if(at LESS 0)
+    list(APPEND missing "${name}")
+  endif()
+endforeach()
+set(extra "")
+foreach(name IN LISTS listed)
+  list(FIND logged "${name}" at)
+  if(at LESS 0)
+    list(APPEND extra "${name}")
+  endif()
+endforeach()
+list(LENGTH logged count)
+if(missing OR extra)
+  message(FATAL_ERROR "README rules differ from the log's: not in the README: [${missing}]; not logged: [${extra}]")
+endif()
+message(STATUS "the README lists the ${count} rules of the removal log")
