@@ -277,16 +277,9 @@ void ClassifyInstallLocation(const wchar_t* folder, CUnInstallDlg* dlg, Location
     do {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;   // ".", ".." and subfolders
-        if (wcsstr(folder, L"319"))
-            contents->has319 = TRUE;
-        else if (wcsstr(folder, L"350"))
-            contents->has350 = TRUE;
-        else if (wcsstr(folder, L"Productivity Tools"))
-            contents->hasProductivityTools = TRUE;
-        else if (wcsstr(folder, L"500") && IsNbrPlayerInstalled())
-            dlg->nbrPlayerFound = TRUE;
-        else
-            contents->hasOtherContent = TRUE;
+        // An install location's path tells what it holds; "Document Suite" does not count here.
+        BOOL* flag = ContentsFlagOf(contents, ClassifySuiteFolderName(folder, FALSE));
+        *(flag ? flag : &dlg->nbrPlayerFound) = TRUE;
         return;
     } while (!WindowPassed(start) && FindNextFileW(find.Get(), &entry));
 }
