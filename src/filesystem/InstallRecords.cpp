@@ -2,6 +2,7 @@
 #include "filesystem/FileDeletion.h"
 #include "filesystem/InstallRecordTree.h"
 #include "filesystem/KeptFileKeys.h"
+#include "filesystem/Locations.h"
 #include "remoteaccess/AgentDriverService.h"
 #include "shell/Platform.h"
 #include "shell/ProgramState.h"
@@ -27,7 +28,7 @@ BOOL WindowPassed(DWORD start)
 
 void LoadResourceString(UINT id, wchar_t* text, int capacity, const wchar_t* fallback)
 {
-    if (LoadStringW(g_hInstance, id, text, capacity) <= 0)
+    if (!LoadProgramText(id, text, capacity))
         BoundedCopy(text, capacity, fallback);
 }
 
@@ -107,20 +108,6 @@ void CollectFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
     }
 }
 
-// A record names its files by full path: a drive and its root, or a UNC
-// share. Anything else (an empty or relative text, a value of another type)
-// would be resolved against whatever the current folder is, and is left alone.
-BOOL IsFullPath(const wchar_t* path)
-{
-    if (!path)
-        return FALSE;
-    wchar_t drive = path[0];
-    if (((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')) && path[1] == L':'
-        && path[2] == L'\\')
-        return TRUE;
-    return path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\0';
-}
-
 // The sharing test of one file during a pass. Short forms of relative names
 // depend on the current folder: when something the pass called moved it, the
 // set is collected again there.
@@ -179,7 +166,9 @@ BOOL RemoveRecordFiles(CUnInstallDlg* dlg, const CRecordTree& tree, CKeptFileKey
             // The driver's service goes first, so that its file is no longer in use.
             if (EqualsIgnoreCaseInvariant(value->name, L"qxnt40k.sys"))
                 RemoveAgentDriverService();
-            if (IsFullPath(value->data))
+            // A record names its files by full path; anything else would be
+            // resolved against whatever the current folder is, and is left alone.
+            if (IsFullPathLocation(value->data))
                 DeleteInstalledFile(dlg, value->data);
         }
         if (WindowPassed(start))

@@ -27,17 +27,11 @@ const wchar_t kBrandFolder[] = L"ZENQO";
 const wchar_t kAgentFolder[] = L"ZENQO\\319";
 const wchar_t kNestedAgentFolder[] = L"ZENQO\\ZENQO\\319";
 
-BOOL IsFolder(const wchar_t* path)
-{
-    DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // The agent's components in the folder are unregistered, then the folder goes.
 // Nothing is started from a folder reached through a link.
 void RemoveAgentFolder(CUnInstallDlg* dlg, const wchar_t* folder)
 {
-    if (IsFolder(folder)) {
+    if (IsFolderPath(folder)) {
         if (IsReachedThroughLink(folder))
             LogRemoval(ActionKept, KindFolder, folder, L"reached through a link: nothing started");
         else
@@ -64,7 +58,7 @@ void RemoveTreeBelow(CUnInstallDlg* dlg, const wchar_t* location, const wchar_t*
 // The suite's component files in a folder that exists and is reached without a link.
 void RemoveComponentFilesIn(CUnInstallDlg* dlg, const wchar_t* folder)
 {
-    if (!folder || !folder[0] || !IsFolder(folder))
+    if (!folder || !folder[0] || !IsFolderPath(folder))
         return;
     if (IsReachedThroughLink(folder))
         LogRemoval(ActionKept, KindFolder, folder, L"reached through a link: component files left");
@@ -83,7 +77,7 @@ void RemoveComponentFilesBelow(CUnInstallDlg* dlg, const wchar_t* location, cons
 void RemoveConflictFolder(CUnInstallDlg* dlg, const wchar_t* cache, const wchar_t* name)
 {
     wchar_t folder[kPathChars];
-    if (!JoinLocation(folder, kPathChars, cache, name) || !IsFolder(folder))
+    if (!JoinLocation(folder, kPathChars, cache, name) || !IsFolderPath(folder))
         return;
     if (IsReachedThroughLink(folder)) {
         LogRemoval(ActionKept, KindFolder, folder, L"reached through a link");
@@ -133,12 +127,6 @@ void RemoveBrandFolderAndComponents(CUnInstallDlg* dlg, const wchar_t* location)
     RemoveComponentFilesIn(dlg, location);
 }
 
-
-void LoadText(UINT id, wchar_t* buffer)
-{
-    if (LoadStringW(g_hInstance, id, buffer, kPathChars) <= 0)
-        buffer[0] = L'\0';
-}
 
 // ---- the steps of stages 1 to 3 on the product locations -----------------
 
@@ -274,9 +262,9 @@ void RemoveAgentFolders(CUnInstallDlg* dlg)
     wchar_t agent[kPathChars];
     wchar_t agentFolder[kPathChars];
     wchar_t configure[kPathChars];
-    LoadText(IDS_ROAMLINK_AGENT, agent);
-    LoadText(IDS_ROAMLINK_FOLDER, agentFolder);
-    LoadText(IDS_REMOTE_ACCESS_CONFIGURE, configure);
+    LoadProgramText(IDS_ROAMLINK_AGENT, agent, kPathChars);
+    LoadProgramText(IDS_ROAMLINK_FOLDER, agentFolder, kPathChars);
+    LoadProgramText(IDS_REMOTE_ACCESS_CONFIGURE, configure, kPathChars);
     RemoveShortcuts(agent, dlg, agentFolder);
     RemoveShortcuts(configure, dlg, NULL);
 
@@ -352,7 +340,7 @@ void RemoveSuiteFolders(CUnInstallDlg* dlg)
         // A folder goes only when its path holds the brand word as a word: a
         // user named "ZenqoRoom" keeps the profile that holds an install folder.
         if (!IsSuitePath(path, BrandInPath)) {
-            if (IsFolder(path))
+            if (IsFolderPath(path))
                 LogRemoval(ActionKept, KindFolder, path, L"no brand word");
             continue;
         }

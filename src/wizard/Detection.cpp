@@ -1,6 +1,7 @@
 #include "wizard/Detection.h"
 #include "filesystem/InstallRecords.h"
 #include "filesystem/Locations.h"
+#include "filesystem/PathGuards.h"
 #include "filesystem/ProductLocations.h"
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
@@ -99,8 +100,7 @@ BOOL AnyLocationHas(CUnInstallDlg* dlg, BOOL LocationContents::*flag)
 BOOL CUnInstallDlg::ClassifyProductLocation(const wchar_t* folder, LocationContents* record, int mode)
 {
     // A folder that is not there changes nothing.
-    DWORD attributes = folder ? GetFileAttributesW(folder) : INVALID_FILE_ATTRIBUTES;
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!IsFolderPath(folder))
         return FALSE;
     // Every location that exists counts as holding suite content.
     record->hasOtherContent = TRUE;
