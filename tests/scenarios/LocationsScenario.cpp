@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include "Rig.h"
 #include "ScenarioSupport.h"
+#include "ControlIds.h"
 #include <shlobj.h>
 
 using namespace qxtest;
@@ -14,8 +15,6 @@ using scenario::UninstallerRun;
 
 namespace {
 
-const int kUninstallButton = 1008;
-const int kCancelButton = 1007;
 
 bool IsCheckedPart(const std::wstring& part)
 {
@@ -118,8 +117,8 @@ TEST(DetectionRun, UninstallIsTheDefaultButtonOnlyWhereTheSuiteIs)
         PressButton(question, 1);
         HWND page = WaitForUninstallerDialog(bare.Id(), MainPage, 20000);
         ASSERT_TRUE(page != NULL);
-        EXPECT_EQ(kCancelButton, DefaultButton(page));
-        PressButton(page, kCancelButton);
+        EXPECT_EQ(IDC_CANCEL, DefaultButton(page));
+        PressButton(page, IDC_CANCEL);
         EXPECT_TRUE(bare.Wait(20000));
     }
     ASSERT_TRUE(rig::InstallPart(L"uninstaller"));
@@ -128,8 +127,8 @@ TEST(DetectionRun, UninstallIsTheDefaultButtonOnlyWhereTheSuiteIs)
     ASSERT_TRUE(run.Start(L""));
     HWND page = run.ConfirmAndGetMainPage();
     ASSERT_TRUE(page != NULL);
-    EXPECT_EQ(kUninstallButton, DefaultButton(page));
-    PressButton(page, kCancelButton);
+    EXPECT_EQ(IDC_UNINSTALL, DefaultButton(page));
+    PressButton(page, IDC_CANCEL);
     EXPECT_TRUE(run.Wait(20000));
 }
 

@@ -10,6 +10,7 @@
 #include "RigSpooler.h"
 #include "RigSystemPath.h"
 #include "ScenarioSupport.h"
+#include "ControlIds.h"
 #include <shlobj.h>
 #include <winspool.h>
 
@@ -28,7 +29,7 @@ void RunUnattended(const std::wstring& program = L"")
     HWND page = run.WaitMainPage(120000);
     ASSERT_TRUE(page != NULL);
     ASSERT_TRUE(run.WaitFinished(page, 120000));
-    PressButton(page, 1004);
+    PressButton(page, IDC_FINISH);
     ASSERT_TRUE(run.Wait(30000));
 }
 
