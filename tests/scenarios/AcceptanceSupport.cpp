@@ -25,21 +25,6 @@ std::string UnexplainedLines(const inventory::Comparison& comparison)
 
 } // namespace
 
-RemovalLogFile::RemovalLogFile(const std::wstring& name) : path(TestBinFile(name))
-{
-    DeleteFileW(path.c_str());
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", path.c_str());
-}
-
-RemovalLogFile::~RemovalLogFile()
-{
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
-}
-
-std::string RemovalLogFile::Text() const
-{
-    return ReadTextFile(path);
-}
 
 void RigTraceLists(std::vector<std::wstring>* canaries, std::vector<std::wstring>* suite)
 {

@@ -44,16 +44,13 @@ TEST(LocationsRun, EverySuiteFolderAndShortcutGoesAndTheCanariesStay)
             ASSERT_TRUE(trace.present) << trace.what;
     }
     ClearRecordedCalls();
-    const std::wstring logPath = TestBinFile(L"locations-removal.log");
-    DeleteFileW(logPath.c_str());
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", logPath.c_str());
+    scenario::RemovalLogFile runLog(L"locations-removal.log");
 
     UninstallerRun run;
     HWND prompt = run.FinishUnattended(L"v_meet", 20000);
     if (prompt)
         PressButton(prompt, 2);
     ASSERT_TRUE(run.Wait(30000));
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
 
     for (const rig::Trace& trace : rig::Inventory()) {
         if (!IsCheckedPart(trace.part))
@@ -91,7 +88,7 @@ TEST(LocationsRun, EverySuiteFolderAndShortcutGoesAndTheCanariesStay)
     // uninstallers are the tools' own and stay. How each runs under a token
     // that is not split is shown with the token supplied (StartSites).
     EXPECT_TRUE(RecordedCalls().empty()) << RecordedCalls()[0].what;
-    std::string log = ReadTextFile(logPath);
+    std::string log = runLog.Text();
     for (const std::wstring& refused : {rig::SuiteFolder() + L"\\319\\RaPanel.exe",
                                         rig::SuiteFolder() + L"\\319\\qxasuicom.dll",
                                         TracedPath(L"MSIAuthorUninstall.exe"), TracedPath(L"OLAuthorUninstall.exe"),

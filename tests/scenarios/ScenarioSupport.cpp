@@ -6,6 +6,22 @@ using namespace qxtest;
 
 namespace scenario {
 
+RemovalLogFile::RemovalLogFile(const std::wstring& name) : path(qxtest::TestBinFile(name))
+{
+    DeleteFileW(path.c_str());
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", path.c_str());
+}
+
+RemovalLogFile::~RemovalLogFile()
+{
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
+}
+
+std::string RemovalLogFile::Text() const
+{
+    return qxtest::ReadTextFile(path);
+}
+
 bool UninstallerRun::Start(const std::wstring& arguments)
 {
     return StartCopy(rig::UninstallerPath(), arguments);
