@@ -23,12 +23,8 @@ fi
 scales=("$@")
 [ ${#scales[@]} -gt 0 ] || scales=(1 10 50)
 
-"$root/scripts/setup.sh"
-build="${QX_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
-cmake --build "$build" -j"${QX_BUILD_JOBS:-$(nproc)}" --target qxcliun qx_test_files >/dev/null
-
-. "$root/scripts/lib/wine.sh"
+. "$root/scripts/lib/build.sh"
+qx_build qxcliun qx_test_files >/dev/null
 out="$build/bench"
 work="$out/work"
 cleanup() {

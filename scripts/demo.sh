@@ -16,12 +16,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
-"$root/scripts/setup.sh"
-build="${QX_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qxcliun qx_test_files >/dev/null
-
-. "$root/scripts/lib/wine.sh"
+. "$root/scripts/lib/build.sh"
+qx_build qxcliun qx_test_files >/dev/null
 demo="$build/demo"
 prefix="$demo/prefix"
 helpers=()

@@ -3,13 +3,8 @@
 #   scripts/test.sh [ctest arguments...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
-
-build="${QX_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
-cmake --build "$build" -j"${QX_BUILD_JOBS:-$(nproc)}"
-
-. "$root/scripts/lib/wine.sh"
+. "$root/scripts/lib/build.sh"
+qx_build
 export QX_RUN_DIR="$build/run"
 
 cleanup() {

@@ -151,9 +151,5 @@ void RegisterComServer(const wchar_t* path)
     wchar_t command[kToolCommandChars];
     if (!BuildToolCommand(command, tool.RunPath(), shortPath))
         return;
-    CHandleOwner process(tool.Start(command));
-    if (!process.IsValid())
-        return;
-    tool.LogRan(KindProgram, command, NULL);
-    WaitForSingleObject(process.Get(), INFINITE);
+    tool.RunToEnd(command, KindProgram);
 }

@@ -28,12 +28,6 @@ void ShortFormOrLong(const wchar_t* path, wchar_t* out)
         BoundedCopy(out, MAX_PATH, path);
 }
 
-BOOL IsFolder(const wchar_t* path)
-{
-    DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 BOOL IsMissingError(DWORD error)
 {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -59,7 +53,7 @@ BOOL DeleteLinkItself(const wchar_t* path)
         if (DeleteFileW(path))
             return TRUE;
         DWORD error = GetLastError();
-        if (error == ERROR_ACCESS_DENIED && IsFolder(path) && RemoveDirectoryW(path))
+        if (error == ERROR_ACCESS_DENIED && IsFolderPath(path) && RemoveDirectoryW(path))
             return TRUE;
         SetLastError(error);
         return FALSE;
@@ -159,7 +153,7 @@ BOOL DeleteHeldPath(CUnInstallDlg* dlg, const wchar_t* path, const wchar_t* queu
     }
     // Deleting a folder as a file is refused with access denied; it goes here
     // when it is empty.
-    if (!link && IsFolder(path)) {
+    if (!link && IsFolderPath(path)) {
         if (IsKeptSystemFolderPath(path)) {
             LogRemoval(ActionKept, KindFolder, path, RuleSystemOrProfileFolder);
             return FALSE;
@@ -391,7 +385,7 @@ BOOL DeleteFileWithoutQueue(CUnInstallDlg* dlg, const wchar_t* path)
     }
     if (!HoldFoldersOf(dlg, path))
         return FALSE;
-    if (PathIsLink(path) || IsFolder(path))
+    if (PathIsLink(path) || IsFolderPath(path))
         return FALSE;
     if (DeleteFileW(path)) {
         LogRemoval(ActionRemoved, KindFile, path);

@@ -192,9 +192,7 @@ BOOL WalkTree(CUnInstallDlg* dlg, const wchar_t* folder, const wchar_t* queuedFo
     }
 
     result = DeleteWalkedEntry(dlg, folder, queuedForm);
-    DWORD attributes = GetFileAttributesW(folder);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        && RemoveDirectoryW(folder))
+    if (IsFolderPath(folder) && RemoveDirectoryW(folder))
         LogRemoval(ActionRemoved, KindFolder, folder);
     return result;
 }

@@ -2,6 +2,7 @@
 #include "filesystem/FileDeletion.h"
 #include "filesystem/InstallRecordTree.h"
 #include "filesystem/KeptFileKeys.h"
+#include "filesystem/Locations.h"
 #include "registry/RegView.h"
 #include "registry/RegWalk.h"
 #include "remoteaccess/AgentDriverService.h"
@@ -25,7 +26,7 @@ const int kLogRecordPathChars = 1100;
 
 void LoadResourceString(UINT id, wchar_t* text, int capacity, const wchar_t* fallback)
 {
-    if (LoadStringW(g_hInstance, id, text, capacity) <= 0)
+    if (!LoadProgramText(id, text, capacity))
         BoundedCopy(text, capacity, fallback);
 }
 
@@ -90,20 +91,6 @@ void CollectFromTree(CUnInstallDlg* dlg, const CRecordTree& tree)
         return;
     CLocationCollector collector(dlg);
     WalkRecordTree(tree, &collector);
-}
-
-// A record names its files by full path: a drive and its root, or a UNC
-// share. Anything else (an empty or relative text, a value of another type)
-// would be resolved against whatever the current folder is, and is left alone.
-BOOL IsFullPath(const wchar_t* path)
-{
-    if (!path)
-        return FALSE;
-    wchar_t drive = path[0];
-    if (((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')) && path[1] == L':'
-        && path[2] == L'\\')
-        return TRUE;
-    return path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\0';
 }
 
 // The sharing test of one file during a pass. Short forms of relative names
@@ -255,7 +242,9 @@ private:
             // The driver's service goes first, so that its file is no longer in use.
             if (EqualsIgnoreCaseInvariant(value->name, L"qxnt40k.sys"))
                 RemoveAgentDriverService();
-            if (IsFullPath(value->data))
+            // A record names its files by full path; anything else would be
+            // resolved against whatever the current folder is, and is left alone.
+            if (IsFullPathLocation(value->data))
                 DeleteInstalledFile(dlg, value->data);
         }
     }
@@ -307,16 +296,9 @@ void ClassifyInstallLocation(const wchar_t* folder, CUnInstallDlg* dlg, Location
     do {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;   // ".", ".." and subfolders
-        if (wcsstr(folder, kAgentRecordName))
-            contents->has319 = TRUE;
-        else if (wcsstr(folder, kStayingMeetingRecordName))
-            contents->has350 = TRUE;
-        else if (wcsstr(folder, L"Productivity Tools"))
-            contents->hasProductivityTools = TRUE;
-        else if (wcsstr(folder, L"500") && IsNbrPlayerInstalled())
-            dlg->nbrPlayerFound = TRUE;
-        else
-            contents->hasOtherContent = TRUE;
+        // An install location's path tells what it holds; "Document Suite" does not count here.
+        BOOL* flag = ContentsFlagOf(contents, ClassifySuiteFolderName(folder, FALSE));
+        *(flag ? flag : &dlg->nbrPlayerFound) = TRUE;
         return;
     } while (!window.HasRunOut() && FindNextFileW(find.Get(), &entry));
 }

@@ -129,8 +129,7 @@ BOOL ProfilePluginFolder(const wchar_t* root, const wchar_t* profile, wchar_t* o
     for (int i = 0; i < ArraySize(kPieces); ++i) {
         if (!BoundedAppend(out, kPathChars, L"\\") || !BoundedAppend(out, kPathChars, kPieces[i]))
             return FALSE;
-        DWORD attributes = GetFileAttributesW(out);
-        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) || PathIsLink(out))
+        if (!IsFolderPath(out) || PathIsLink(out))
             return FALSE;
     }
     return TRUE;

@@ -158,6 +158,12 @@ BOOL NameHoldsWord(const wchar_t* name, int chars, const wchar_t* upperWord)
     return wcsstr(upper, upperWord) != NULL;
 }
 
+BOOL IsFolderPath(const wchar_t* path)
+{
+    DWORD attributes = path ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 int PathRootLength(const wchar_t* path)
 {
     if (!path)

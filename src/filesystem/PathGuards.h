@@ -47,6 +47,10 @@ BOOL ReadAttributeTag(HANDLE handle, DWORD* attributes, DWORD* tag);
 // opened on it follows it, so both are asked.
 BOOL PathIsLink(const wchar_t* path);
 
+// TRUE when path names a folder that is there (or a link to one); FALSE for
+// NULL, a file or nothing.
+BOOL IsFolderPath(const wchar_t* path);
+
 // What a folder walk does with one entry of a listing.
 enum TreeEntryKind {
     TreeEntrySkip,      // "." and ".."

@@ -5,6 +5,7 @@
 #include "filesystem/LoadScope.h"
 #include "filesystem/Locations.h"
 #include "filesystem/PathGuards.h"
+#include "filesystem/ProductLocations.h"
 #include "filesystem/Shortcuts.h"
 #include "registry/ToolUninstallers.h"
 #include "remoteaccess/AgentComponents.h"
@@ -27,17 +28,11 @@ const wchar_t* const kBrandFolder = kBrandWordUpper;
 const wchar_t kAgentFolder[] = L"ZENQO\\319";
 const wchar_t kNestedAgentFolder[] = L"ZENQO\\ZENQO\\319";
 
-BOOL IsFolder(const wchar_t* path)
-{
-    DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // The agent's components in the folder are unregistered, then the folder goes.
 // Nothing is started from a folder reached through a link.
 void RemoveAgentFolder(CUnInstallDlg* dlg, const wchar_t* folder)
 {
-    if (IsFolder(folder)) {
+    if (IsFolderPath(folder)) {
         if (IsReachedThroughLink(folder))
             LogRemoval(ActionKept, KindFolder, folder, RuleThroughLinkNothingStarted);
         else
@@ -64,7 +59,7 @@ void RemoveTreeBelow(CUnInstallDlg* dlg, const wchar_t* location, const wchar_t*
 // The suite's component files in a folder that exists and is reached without a link.
 void RemoveComponentFilesIn(CUnInstallDlg* dlg, const wchar_t* folder)
 {
-    if (!folder || !folder[0] || !IsFolder(folder))
+    if (!folder || !folder[0] || !IsFolderPath(folder))
         return;
     if (IsReachedThroughLink(folder))
         LogRemoval(ActionKept, KindFolder, folder, RuleThroughLinkFilesLeft);
@@ -83,7 +78,7 @@ void RemoveComponentFilesBelow(CUnInstallDlg* dlg, const wchar_t* location, cons
 void RemoveConflictFolder(CUnInstallDlg* dlg, const wchar_t* cache, const wchar_t* name)
 {
     wchar_t folder[kPathChars];
-    if (!JoinLocation(folder, kPathChars, cache, name) || !IsFolder(folder))
+    if (!JoinLocation(folder, kPathChars, cache, name) || !IsFolderPath(folder))
         return;
     if (IsReachedThroughLink(folder)) {
         LogRemoval(ActionKept, KindFolder, folder, RuleReachedThroughLink);
@@ -135,102 +130,124 @@ void RemoveBrandFolderAndComponents(CUnInstallDlg* dlg, const wchar_t* location)
     RemoveComponentFilesIn(dlg, location);
 }
 
-// Stage 3's treatment where the components live in the brand folder itself.
-void RemoveComponentsAndBrandFolder(CUnInstallDlg* dlg, const wchar_t* location)
-{
-    if (!location[0])
-        return;
-    RemoveComponentFilesBelow(dlg, location, kBrandFolder);
-    RemoveTreeBelow(dlg, location, kBrandFolder, RemoveWhole, kSuiteFolderChars);
-}
 
-void LoadText(UINT id, wchar_t* buffer)
-{
-    if (LoadStringW(g_hInstance, id, buffer, kPathChars) <= 0)
-        buffer[0] = L'\0';
-}
+// ---- the steps of stages 1 to 3 on the product locations -----------------
 
-BOOL AnyMozillaHas(CUnInstallDlg* dlg, BOOL LocationContents::*flag)
-{
-    return dlg->mozillaPluginContents1.*flag || dlg->mozillaPluginContents2.*flag
-           || dlg->mozillaPluginContents3.*flag;
-}
-
-// A product location record, the lookup that finds its location and the
-// buffer the lookup leaves it in.
-struct FoundLocation {
-    LocationContents CUnInstallDlg::*record;
-    void (*find)(CUnInstallDlg* dlg);
-    wchar_t (CUnInstallDlg::*buffer)[kPathChars];
-};
-
-#define QX_LOCATION(record, find, buffer) {&CUnInstallDlg::record, find, &CUnInstallDlg::buffer}
-
-// The locations that stages 1 and 2 take in the same way, in their order.
-const FoundLocation kDownloadCache[] = {
-    QX_LOCATION(activeXCacheContents, FindActiveXCacheFolder, folderBuf1),
-};
-const FoundLocation kLocalAppData[] = {
-    QX_LOCATION(localAppDataContents, FindLocalAppDataFolder, folderBuf1),
-};
-const FoundLocation kPluginFoldersAndDrive[] = {
-    QX_LOCATION(navigatorPluginContents1, FindNavigatorPluginFolders, folderBuf1),
-    QX_LOCATION(navigatorPluginContents2, FindNavigatorPluginFolders, folderBuf2),
-    QX_LOCATION(navigatorPluginContents3, FindNavigatorPluginFolders, folderBuf3),
-    QX_LOCATION(netscape6PluginContents, FindNetscape6PluginFolder, folderBuf1),
-    QX_LOCATION(netscapePluginContents, FindNetscapeLatestPluginFolder, folderBuf1),
-    QX_LOCATION(systemDriveContents, FindSystemDriveRoot, folderBuf1),
-};
-const FoundLocation kCommonAppData[] = {
-    QX_LOCATION(commonAppDataContents, FindCommonAppDataFolder, folderBuf1),
-};
-const FoundLocation kClientFolders[] = {
-    QX_LOCATION(chromePluginContents, FindChromePluginFolder, folderBuf1),
-    QX_LOCATION(meetingClientContents, FindMeetingClientFolder, folderBuf1),
-};
-
-#undef QX_LOCATION
-
-typedef void (*LocationAction)(CUnInstallDlg* dlg, const wchar_t* location);
-
-// For each location whose record has the flag: its lookup, then the action on
-// what it found (nothing when it found nothing).
-template <int N>
-void ForEachFlaggedLocation(CUnInstallDlg* dlg, const FoundLocation (&table)[N], BOOL LocationContents::*flag,
-                            LocationAction action)
-{
-    for (int i = 0; i < N; ++i) {
-        if (!((dlg->*table[i].record).*flag))
-            continue;
-        table[i].find(dlg);
-        const wchar_t* location = dlg->*table[i].buffer;
-        if (location[0])
-            action(dlg, location);
-    }
-}
-
-// The same for the three Mozilla folders, found by one lookup when any of their records has the flag.
-void ForEachMozillaLocation(CUnInstallDlg* dlg, BOOL LocationContents::*flag, LocationAction action)
-{
-    if (!AnyMozillaHas(dlg, flag))
-        return;
-    FindMozillaPluginFolders(dlg);
-    const wchar_t* buffers[] = {dlg->folderBuf1, dlg->folderBuf2, dlg->folderBuf3};
-    for (int i = 0; i < ArraySize(buffers); ++i) {
-        if (buffers[i][0])
-            action(dlg, buffers[i]);
-    }
-}
-
-void RemoveAgentFolderOf(CUnInstallDlg* dlg, const wchar_t* location)
+void RemoveAgentFolderOf(CUnInstallDlg* dlg, const ProductLocation&, const wchar_t* location)
 {
     RemoveAgentFolderBelow(dlg, location, kAgentFolder);
 }
 
-void EmptyBrandFolderOf(CUnInstallDlg* dlg, const wchar_t* location)
+// Here the agent lives one level deeper than elsewhere.
+void RemoveNestedAgentFolderOf(CUnInstallDlg* dlg, const ProductLocation&, const wchar_t* location)
+{
+    RemoveAgentFolderBelow(dlg, location, kNestedAgentFolder);
+}
+
+void RemoveProgramFilesAgentFolders(CUnInstallDlg* dlg, const ProductLocation&, const wchar_t* location)
+{
+    RemoveAgentFolderBelow(dlg, location, kAgentFolder);
+    RemoveAgentFolderBelow(dlg, location, kNestedAgentFolder);
+    // The suite folder goes too once it is empty.
+    wchar_t suite[kPathChars];
+    if (JoinLocation(suite, kPathChars, location, kBrandFolder))
+        DeleteInstalledFile(dlg, suite);
+}
+
+void EmptyBrandFolderOf(CUnInstallDlg* dlg, const ProductLocation&, const wchar_t* location)
 {
     RemoveTreeBelow(dlg, location, kBrandFolder, KeepBrandFolders, kPathChars);
 }
+
+void EmptyDownloadCache(CUnInstallDlg* dlg, const ProductLocation&, const wchar_t* location)
+{
+    RemoveConflictFolder(dlg, location, L"CONFLICT.1");
+    RemoveConflictFolder(dlg, location, L"CONFLICT.2");
+    RemoveTreeBelow(dlg, location, kBrandFolder, KeepBrandFolders, kPathChars);
+}
+
+void EmptyProgramFilesSuite(CUnInstallDlg* dlg, const ProductLocation&, const wchar_t* location)
+{
+    wchar_t suite[kPathChars];
+    if (JoinLocation(suite, kPathChars, location, kBrandFolder)) {
+        RemoveFolderTree(dlg, suite, KeepBrandFolders);
+        DeleteInstalledFile(dlg, suite);
+    }
+}
+
+void RemoveBrandFolderAndComponentsOf(CUnInstallDlg* dlg, const ProductLocation&, const wchar_t* location)
+{
+    RemoveBrandFolderAndComponents(dlg, location);
+}
+
+// Stage 3's treatment where the components live in the brand folder itself.
+void RemoveComponentsAndBrandFolder(CUnInstallDlg* dlg, const ProductLocation&, const wchar_t* location)
+{
+    RemoveComponentFilesBelow(dlg, location, kBrandFolder);
+    RemoveTreeBelow(dlg, location, kBrandFolder, RemoveWhole, kSuiteFolderChars);
+}
+
+void RemoveProgramFilesSuite(CUnInstallDlg* dlg, const ProductLocation& row, const wchar_t* location)
+{
+    RemoveComponentsAndBrandFolder(dlg, row, location);
+    wchar_t suite[kSuiteFolderChars];
+    if (JoinLocation(suite, kSuiteFolderChars, location, kBrandFolder))
+        DeleteInstalledFile(dlg, suite);
+}
+
+// Stage 1, where detection found the agent's folder.
+const LocationStep kAgentFolderSteps[] = {
+    {LocationActiveXCache, RemoveAgentFolderOf, ScopeOwnRecord},
+    {LocationNavigatorPlugins1, RemoveAgentFolderOf, ScopeOwnRecord},
+    {LocationNavigatorPlugins2, RemoveAgentFolderOf, ScopeOwnRecord},
+    {LocationNavigatorPlugins3, RemoveAgentFolderOf, ScopeOwnRecord},
+    {LocationNetscape6Plugins, RemoveAgentFolderOf, ScopeOwnRecord},
+    {LocationNetscapePlugins, RemoveAgentFolderOf, ScopeOwnRecord},
+    {LocationSystemDrive, RemoveAgentFolderOf, ScopeOwnRecord},
+    {LocationProgramFiles, RemoveProgramFilesAgentFolders, ScopeOwnRecord},
+    {LocationMozillaPlugins1, RemoveAgentFolderOf, ScopeWholeLookup},
+    {LocationCommonAppData, RemoveNestedAgentFolderOf, ScopeOwnRecord},
+    {LocationChromePlugins, RemoveAgentFolderOf, ScopeOwnRecord},
+    {LocationMeetingClient, RemoveAgentFolderOf, ScopeOwnRecord},
+};
+
+// Stage 2, where detection found suite content.
+const LocationStep kProductFolderSteps[] = {
+    {LocationActiveXCache, EmptyDownloadCache, ScopeOwnRecord},
+    {LocationLocalAppData, EmptyBrandFolderOf, ScopeOwnRecord},
+    {LocationNavigatorPlugins1, EmptyBrandFolderOf, ScopeOwnRecord},
+    {LocationNavigatorPlugins2, EmptyBrandFolderOf, ScopeOwnRecord},
+    {LocationNavigatorPlugins3, EmptyBrandFolderOf, ScopeOwnRecord},
+    {LocationNetscape6Plugins, EmptyBrandFolderOf, ScopeOwnRecord},
+    {LocationNetscapePlugins, EmptyBrandFolderOf, ScopeOwnRecord},
+    {LocationSystemDrive, EmptyBrandFolderOf, ScopeOwnRecord},
+    {LocationProgramFiles, EmptyProgramFilesSuite, ScopeOwnRecord},
+    {LocationMozillaPlugins1, EmptyBrandFolderOf, ScopeWholeLookup},
+    {LocationCommonAppData, EmptyBrandFolderOf, ScopeOwnRecord},
+    {LocationChromePlugins, EmptyBrandFolderOf, ScopeOwnRecord},
+    {LocationMeetingClient, EmptyBrandFolderOf, ScopeOwnRecord},
+};
+
+// Stage 3, every location that exists: those before the low-integrity
+// application data, then those after it.
+const LocationStep kSuiteFolderSteps[] = {
+    {LocationActiveXCache, RemoveBrandFolderAndComponentsOf, ScopeOwnRecord},
+    {LocationNavigatorPlugins1, RemoveBrandFolderAndComponentsOf, ScopeOwnRecord},
+    {LocationNavigatorPlugins2, RemoveBrandFolderAndComponentsOf, ScopeOwnRecord},
+    {LocationNavigatorPlugins3, RemoveBrandFolderAndComponentsOf, ScopeOwnRecord},
+    {LocationNetscape6Plugins, RemoveBrandFolderAndComponentsOf, ScopeOwnRecord},
+    {LocationNetscapePlugins, RemoveBrandFolderAndComponentsOf, ScopeOwnRecord},
+    {LocationSystemDrive, RemoveComponentsAndBrandFolder, ScopeOwnRecord},
+    {LocationProgramFiles, RemoveProgramFilesSuite, ScopeOwnRecord},
+    {LocationMozillaPlugins1, RemoveBrandFolderAndComponentsOf, ScopeOwnRecord},
+    {LocationMozillaPlugins2, RemoveBrandFolderAndComponentsOf, ScopeOwnRecord},
+    {LocationMozillaPlugins3, RemoveBrandFolderAndComponentsOf, ScopeOwnRecord},
+    {LocationCommonAppData, RemoveComponentsAndBrandFolder, ScopeOwnRecord},
+};
+const LocationStep kClientFolderSteps[] = {
+    {LocationChromePlugins, RemoveBrandFolderAndComponentsOf, ScopeOwnRecord},
+    {LocationMeetingClient, RemoveBrandFolderAndComponentsOf, ScopeOwnRecord},
+};
 
 } // namespace
 
@@ -243,33 +260,14 @@ void RemoveAgentFolders(CUnInstallDlg* dlg)
         if (location && location->path && location->contents.has319)
             RemoveAgentFolder(dlg, location->path);
     }
-    ForEachFlaggedLocation(dlg, kDownloadCache, &LocationContents::has319, RemoveAgentFolderOf);
-    ForEachFlaggedLocation(dlg, kPluginFoldersAndDrive, &LocationContents::has319, RemoveAgentFolderOf);
-    if (dlg->programFilesContents.has319) {
-        FindProgramFilesFolder(dlg);
-        if (dlg->folderBuf1[0]) {
-            RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kAgentFolder);
-            RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kNestedAgentFolder);
-            // The suite folder goes too once it is empty.
-            wchar_t suite[kPathChars];
-            if (JoinLocation(suite, kPathChars, dlg->folderBuf1, kBrandFolder))
-                DeleteInstalledFile(dlg, suite);
-        }
-    }
-    ForEachMozillaLocation(dlg, &LocationContents::has319, RemoveAgentFolderOf);
-    if (dlg->commonAppDataContents.has319) {
-        // Here the agent lives one level deeper than elsewhere.
-        FindCommonAppDataFolder(dlg);
-        RemoveAgentFolderBelow(dlg, dlg->folderBuf1, kNestedAgentFolder);
-    }
-    ForEachFlaggedLocation(dlg, kClientFolders, &LocationContents::has319, RemoveAgentFolderOf);
+    TakeFlaggedLocations(dlg, kAgentFolderSteps, ArraySize(kAgentFolderSteps), &LocationContents::has319);
 
     wchar_t agent[kPathChars];
     wchar_t agentFolder[kPathChars];
     wchar_t configure[kPathChars];
-    LoadText(IDS_ROAMLINK_AGENT, agent);
-    LoadText(IDS_ROAMLINK_FOLDER, agentFolder);
-    LoadText(IDS_REMOTE_ACCESS_CONFIGURE, configure);
+    LoadProgramText(IDS_ROAMLINK_AGENT, agent, kPathChars);
+    LoadProgramText(IDS_ROAMLINK_FOLDER, agentFolder, kPathChars);
+    LoadProgramText(IDS_REMOTE_ACCESS_CONFIGURE, configure, kPathChars);
     RemoveShortcuts(agent, dlg, agentFolder);
     RemoveShortcuts(configure, dlg, NULL);
 
@@ -299,27 +297,7 @@ void RemoveProductFolders(CUnInstallDlg* dlg)
         if (location && location->path && location->contents.hasOtherContent)
             RemoveFolderTree(dlg, location->path, RemoveWhole);
     }
-    if (dlg->activeXCacheContents.hasOtherContent) {
-        FindActiveXCacheFolder(dlg);
-        if (dlg->folderBuf1[0]) {
-            RemoveConflictFolder(dlg, dlg->folderBuf1, L"CONFLICT.1");
-            RemoveConflictFolder(dlg, dlg->folderBuf1, L"CONFLICT.2");
-            RemoveTreeBelow(dlg, dlg->folderBuf1, kBrandFolder, KeepBrandFolders, kPathChars);
-        }
-    }
-    ForEachFlaggedLocation(dlg, kLocalAppData, &LocationContents::hasOtherContent, EmptyBrandFolderOf);
-    ForEachFlaggedLocation(dlg, kPluginFoldersAndDrive, &LocationContents::hasOtherContent, EmptyBrandFolderOf);
-    if (dlg->programFilesContents.hasOtherContent) {
-        FindProgramFilesFolder(dlg);
-        wchar_t suite[kPathChars];
-        if (JoinLocation(suite, kPathChars, dlg->folderBuf1, kBrandFolder)) {
-            RemoveFolderTree(dlg, suite, KeepBrandFolders);
-            DeleteInstalledFile(dlg, suite);
-        }
-    }
-    ForEachMozillaLocation(dlg, &LocationContents::hasOtherContent, EmptyBrandFolderOf);
-    ForEachFlaggedLocation(dlg, kCommonAppData, &LocationContents::hasOtherContent, EmptyBrandFolderOf);
-    ForEachFlaggedLocation(dlg, kClientFolders, &LocationContents::hasOtherContent, EmptyBrandFolderOf);
+    TakeFlaggedLocations(dlg, kProductFolderSteps, ArraySize(kProductFolderSteps), &LocationContents::hasOtherContent);
     RemoveProfileMozillaPlugins(dlg);
     RemoveRecorderPlaybackFiles(dlg);
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL);
@@ -366,7 +344,7 @@ void RemoveSuiteFolders(CUnInstallDlg* dlg)
         // A folder goes only when its path holds the brand word as a word: a
         // user named "ZenqoRoom" keeps the profile that holds an install folder.
         if (!IsSuitePath(path, BrandInPath)) {
-            if (IsFolder(path))
+            if (IsFolderPath(path))
                 LogRemoval(ActionKept, KindFolder, path, RuleNoBrandWord);
             continue;
         }
@@ -376,45 +354,13 @@ void RemoveSuiteFolders(CUnInstallDlg* dlg)
             RemoveComponentFilesIn(dlg, path);
     }
 
-    FindActiveXCacheFolder(dlg);
-    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
-    FindNavigatorPluginFolders(dlg);
-    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
-    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf2);
-    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf3);
-    FindNetscape6PluginFolder(dlg);
-    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
-    FindNetscapeLatestPluginFolder(dlg);
-    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
-
-    FindSystemDriveRoot(dlg);
-    RemoveComponentsAndBrandFolder(dlg, dlg->folderBuf1);
-
-    FindProgramFilesFolder(dlg);
-    if (dlg->folderBuf1[0]) {
-        RemoveComponentsAndBrandFolder(dlg, dlg->folderBuf1);
-        wchar_t suite[kSuiteFolderChars];
-        if (JoinLocation(suite, kSuiteFolderChars, dlg->folderBuf1, kBrandFolder))
-            DeleteInstalledFile(dlg, suite);
-    }
-
-    FindMozillaPluginFolders(dlg);
-    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
-    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf2);
-    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf3);
-
-    FindCommonAppDataFolder(dlg);
-    RemoveComponentsAndBrandFolder(dlg, dlg->folderBuf1);
-
+    TakeLocations(dlg, kSuiteFolderSteps, ArraySize(kSuiteFolderSteps));
     if (GetLocalAppDataLowFolder(dlg->folderBuf1)) {
         // Low-integrity programs write here: its files only go, none is run.
         CNoLoadScope noLoad;
         RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
     }
-    FindChromePluginFolder(dlg);
-    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
-    FindMeetingClientFolder(dlg);
-    RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
+    TakeLocations(dlg, kClientFolderSteps, ArraySize(kClientFolderSteps));
     if (GetRoamingAppDataFolder(dlg->folderBuf1))
         RemoveBrandFolderAndComponents(dlg, dlg->folderBuf1);
 }

@@ -168,12 +168,6 @@ void WalkFolder(const ShortcutWalk& walk, const wchar_t* folder, WalkedFolder wh
     } while (FindNextFileW(find.Get(), &entry));
 }
 
-void LoadText(UINT id, wchar_t* buffer, int capacity)
-{
-    if (LoadStringW(g_hInstance, id, buffer, capacity) <= 0)
-        buffer[0] = L'\0';
-}
-
 } // namespace
 
 BOOL IsShortcutEntry(const WIN32_FIND_DATAW& entry)
@@ -203,7 +197,7 @@ void WalkHeldRoot(CUnInstallDlg* dlg, const wchar_t* root, const wchar_t* name, 
     walk.match = match;
     walk.rootLength = BoundedLength(root, MAX_PATH);
     walk.keepAgentShortcuts = EqualsIgnoreCaseInvariant(name, kRemoteAccessRule);
-    LoadText(IDS_REMOTE_ACCESS_AGENT, walk.agentShortcut, kShortcutNameChars);
+    LoadProgramText(IDS_REMOTE_ACCESS_AGENT, walk.agentShortcut, kShortcutNameChars);
     // Without the string nothing could be told apart: every such shortcut stays.
     if (walk.keepAgentShortcuts && !walk.agentShortcut[0])
         return;
@@ -329,8 +323,8 @@ void RemoveAgentShortcuts(CUnInstallDlg* dlg)
         return;
     wchar_t agent[kShortcutNameChars];
     wchar_t folder[kShortcutNameChars];
-    LoadText(IDS_REMOTE_ACCESS_AGENT, agent, kShortcutNameChars);
-    LoadText(IDS_REMOTE_ACCESS_FOLDER, folder, kShortcutNameChars);
+    LoadProgramText(IDS_REMOTE_ACCESS_AGENT, agent, kShortcutNameChars);
+    LoadProgramText(IDS_REMOTE_ACCESS_FOLDER, folder, kShortcutNameChars);
     RemoveShortcuts(agent, dlg, folder);
     dlg->RemoveAgentInstallerRecords();
 }
@@ -340,7 +334,7 @@ void RemoveStartupShortcuts9x(CUnInstallDlg* dlg)
     if (!dlg)
         return;
     wchar_t shortcut[kShortcutNameChars];
-    LoadText(IDS_ROAMLINK_AGENT, shortcut, kShortcutNameChars);
+    LoadProgramText(IDS_ROAMLINK_AGENT, shortcut, kShortcutNameChars);
     if (!shortcut[0] || !BoundedAppend(shortcut, kShortcutNameChars, L".LNK"))
         return;
 

@@ -15,6 +15,7 @@ namespace {
 const DWORD kCopyChunkBytes = 16384;
 const int kCopyFolderTries = 64;
 const int kDetailChars = 128;
+const int kLoggedCommandChars = 1024;
 
 // The rules of a refusal, as the removal log names them.
 
@@ -276,6 +277,20 @@ HANDLE CTrustedFile::Start(wchar_t* commandLine) const
     return started.hProcess;
 }
 
+BOOL CTrustedFile::RunToEnd(wchar_t* commandLine, RemovalKind kind) const
+{
+    // CreateProcessW may write into the command line: the log gets a copy.
+    wchar_t logged[kLoggedCommandChars] = L"";
+    if (commandLine)
+        BoundedCopy(logged, kLoggedCommandChars, commandLine);
+    CHandleOwner process(Start(commandLine));
+    if (!process.IsValid())
+        return FALSE;
+    LogRan(kind, logged, NULL);
+    WaitForProgramEnd(process.Get(), INFINITE);
+    return TRUE;
+}
+
 void CTrustedFile::LogRan(RemovalKind kind, const wchar_t* what, const wchar_t* detail) const
 {
     if (!copyMade) {
@@ -305,4 +320,23 @@ CRunFolderScope::~CRunFolderScope()
 {
     if (entered && restore)
         SetCurrentDirectoryW(previous);
+}
+
+void WaitForProgramEnd(HANDLE process, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        DWORD wait = INFINITE;
+        if (timeoutMs != INFINITE) {
+            DWORD spent = GetTickCount() - start;
+            if (spent >= timeoutMs)
+                return;
+            wait = timeoutMs - spent;
+        }
+        DWORD woken = MsgWaitForMultipleObjects(1, &process, FALSE, wait, QS_SENDMESSAGE);
+        if (woken != WAIT_OBJECT_0 + 1)
+            return;  // the program ended, the time ran out or the wait failed
+        MSG message;
+        PeekMessageW(&message, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
 }

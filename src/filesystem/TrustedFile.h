@@ -78,6 +78,11 @@ public:
     // process handle, which the caller closes, or NULL.
     HANDLE Start(wchar_t* commandLine) const;
 
+    // Starts RunPath as Start does, writes the "ran" line for commandLine as
+    // given (kind, no detail), and waits until the program ends (see
+    // WaitForProgramEnd). FALSE when it did not start.
+    BOOL RunToEnd(wchar_t* commandLine, RemovalKind kind) const;
+
     // The removal log's "ran" line for what was run from this file; the
     // detail says so when it ran from its copy.
     void LogRan(RemovalKind kind, const wchar_t* what, const wchar_t* detail) const;
@@ -101,6 +106,14 @@ private:
     wchar_t runPath[MAX_PATH];
     wchar_t runFolder[MAX_PATH];
 };
+
+// Waits for a started program, up to timeoutMs (INFINITE: until it ends).
+// Meanwhile the messages that other threads send to this thread's windows are
+// answered: a program that sends to every top-level window (a settings
+// broadcast, the start of a DDE conversation) would otherwise wait for the
+// wizard while the wizard waits for it. Posted messages (input, timers) stay
+// queued until the wait is over.
+void WaitForProgramEnd(HANDLE process, DWORD timeoutMs);
 
 // Makes folder the current directory for as long as it lives and puts the
 // previous one back afterwards (a folder held as the current directory could

@@ -350,11 +350,12 @@ void RemoveUserDataProductForSid(CUnInstallDlg* dlg, const wchar_t* sid, const w
     // Collect first and delete afterwards, so that the enumeration indexes
     // stay put. The SID's components are read once for all products; each
     // candidate is checked here as it is now.
-    std::vector<std::wstring> candidates =
-        dlg->sidComponentIndex.Candidates(components.Get(), sid, packedProduct, kMaxComponentValues);
-    for (size_t c = 0; c < candidates.size() && listedCount < kMaxListedComponents; ++c) {
-        if (ComponentListsProduct(components.Get(), candidates[c].c_str(), packedProduct))
-            BoundedCopy(listed[listedCount++], kPackedGuidChars + 1, candidates[c].c_str());
+    CComponentCandidates candidates;
+    if (!dlg->sidComponentIndex.Candidates(components.Get(), sid, packedProduct, kMaxComponentValues, &candidates))
+        LogRemovalKeyFailure(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, path, ERROR_NOT_ENOUGH_MEMORY);
+    for (int c = 0; c < candidates.GetCount() && listedCount < kMaxListedComponents; ++c) {
+        if (ComponentListsProduct(components.Get(), candidates.GetAt(c), packedProduct))
+            BoundedCopy(listed[listedCount++], kPackedGuidChars + 1, candidates.GetAt(c));
     }
     for (int i = 0; i < listedCount; ++i) {
         if (RemoveSuiteClientValues(dlg, path, listed[i], packedProduct))

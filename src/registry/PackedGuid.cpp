@@ -109,72 +109,23 @@ BOOL IsProductCodeName(const wchar_t* name, DWORD reportedLength)
     return IsPackedGuidName(name, reportedLength) && !IsPermanentClientName(name);
 }
 
-CPackedCodeSet::CPackedCodeSet() : codes(NULL), count(0), capacity(0)
+CPackedCodeSet::CPackedCodeSet() : codes(TextCaseAscii)
 {
 }
 
 CPackedCodeSet::~CPackedCodeSet()
 {
-    Clear();
-}
-
-void CPackedCodeSet::Clear()
-{
-    if (codes)
-        HeapFree(GetProcessHeap(), 0, codes);
-    codes = NULL;
-    count = 0;
-    capacity = 0;
-}
-
-int CPackedCodeSet::LowerBound(const wchar_t* key, BOOL* found) const
-{
-    int low = 0;
-    int high = count;
-    while (low < high) {
-        int middle = low + (high - low) / 2;
-        if (wcscmp(codes[middle].digits, key) < 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    *found = low < count && wcscmp(codes[low].digits, key) == 0;
-    return low;
 }
 
 BOOL CPackedCodeSet::Add(const wchar_t* packed)
 {
     wchar_t key[kPackedGuidChars + 1];
-    if (!NormalisePacked(packed, key))
-        return FALSE;
-    BOOL found = FALSE;
-    int at = LowerBound(key, &found);
-    if (found)
-        return TRUE;
-    if (count == capacity) {
-        const int kFirstCapacity = 32;
-        int grown = capacity ? capacity * 2 : kFirstCapacity;
-        SIZE_T bytes = static_cast<SIZE_T>(grown) * sizeof(Code);
-        void* block = codes ? HeapReAlloc(GetProcessHeap(), 0, codes, bytes) : HeapAlloc(GetProcessHeap(), 0, bytes);
-        if (!block)
-            return FALSE;
-        codes = static_cast<Code*>(block);
-        capacity = grown;
-    }
-    for (int i = count; i > at; --i)
-        codes[i] = codes[i - 1];
-    for (int i = 0; i <= kPackedGuidChars; ++i)
-        codes[at].digits[i] = key[i];
-    ++count;
-    return TRUE;
+    return NormalisePacked(packed, key) && codes.Add(key);
 }
 
 BOOL CPackedCodeSet::Contains(const wchar_t* packed) const
 {
     wchar_t key[kPackedGuidChars + 1];
-    if (!NormalisePacked(packed, key))
-        return FALSE;
-    BOOL found = FALSE;
-    LowerBound(key, &found);
-    return found;
+    BOOL member = FALSE;
+    return NormalisePacked(packed, key) && codes.Contains(key, &member) && member;
 }

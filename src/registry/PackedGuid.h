@@ -3,6 +3,7 @@
 // dashes under which it names products, upgrade codes and components in the
 // registry, and the set of the suite's product codes met during a run.
 #include <windows.h>
+#include "util/TextSet.h"
 
 const int kPackedGuidChars = 32;                    // digits, without the terminator
 const int kBracedGuidChars = 38;                    // "{" 8-4-4-4-12 "}", without the terminator
@@ -28,8 +29,9 @@ BOOL IsPermanentClientName(const wchar_t* packed);
 // A packed code that may stand for a product: IsPackedGuidName and not all-zero.
 BOOL IsProductCodeName(const wchar_t* name, DWORD reportedLength);
 
-// A set of packed codes, compared without regard to case. It grows on the
-// process heap; when memory runs out a code is not added (Add answers FALSE).
+// A set of packed codes, compared without regard to case (a CTextSet of
+// their upper-case forms); when memory runs out a code is not added (Add
+// answers FALSE).
 class CPackedCodeSet {
 public:
     CPackedCodeSet();
@@ -37,19 +39,12 @@ public:
     // Adds a packed code (32 hexadecimal digits); other text is refused.
     BOOL Add(const wchar_t* packed);
     BOOL Contains(const wchar_t* packed) const;
-    int Count() const { return count; }
-    void Clear();
+    int Count() const { return codes.GetCount(); }
+    void Clear() { codes.Clear(); }
 
 private:
     CPackedCodeSet(const CPackedCodeSet&);
     CPackedCodeSet& operator=(const CPackedCodeSet&);
-    // Index of the first element not less than key; *found tells whether it equals key.
-    int LowerBound(const wchar_t* key, BOOL* found) const;
 
-    struct Code {
-        wchar_t digits[kPackedGuidChars + 1];       // upper case
-    };
-    Code* codes;                                    // sorted
-    int count;
-    int capacity;
+    CTextSet codes;
 };

@@ -14,31 +14,47 @@
 // is reset at the start of each stage, and nothing adds installation data
 // during one.
 #include <windows.h>
-#include <map>
-#include <string>
-#include <vector>
+#include "filesystem/RemoveArray.h"
+#include "registry/PackedGuid.h"
+#include "util/HeapArray.h"
+#include "util/TextSet.h"
+
+// The candidate keys of one question, in enumeration order. The names stay
+// the index's and live until it is reset.
+class CComponentCandidates {
+public:
+    CComponentCandidates() {}
+    int GetCount() const { return names.GetCount(); }
+    const wchar_t* GetAt(int index) const { return names[index]; }
+
+private:
+    CComponentCandidates(const CComponentCandidates&);
+    CComponentCandidates& operator=(const CComponentCandidates&);
+    friend class CSidComponentIndex;
+    CHeapArray<const wchar_t*> names;
+};
 
 class CSidComponentIndex {
 public:
-    CSidComponentIndex() {}
+    CSidComponentIndex();
+    virtual ~CSidComponentIndex();
 
-    // The names of the candidate keys for packedProduct below components
-    // (the SID's open "Components" key), in enumeration order. maxValues is
-    // the number of values the search reads from one key.
-    std::vector<std::wstring> Candidates(HKEY components, const wchar_t* sid, const wchar_t* packedProduct,
-                                         DWORD maxValues);
-    void Reset() { sids.clear(); }
+    // Fills candidates with the names of the candidate keys for packedProduct
+    // below components (the SID's open "Components" key), in enumeration
+    // order. maxValues is the number of values the search reads from one key.
+    // FALSE, with no candidates, when the arguments are missing or memory ran
+    // out: the SID's keys are then not known.
+    BOOL Candidates(HKEY components, const wchar_t* sid, const wchar_t* packedProduct, DWORD maxValues,
+                    CComponentCandidates* candidates);
+    void Reset();
 
 private:
     CSidComponentIndex(const CSidComponentIndex&);
     CSidComponentIndex& operator=(const CSidComponentIndex&);
 
-    struct SidComponents {
-        std::vector<std::wstring> names;                       // component keys in enumeration order
-        std::map<std::wstring, std::vector<size_t> > listing;  // upper-case product -> positions in names
-        std::vector<size_t> crowded;                           // keys with more than maxValues values
-    };
-    void Read(HKEY components, DWORD maxValues, SidComponents* read);
+    struct SidComponents;
+    SidComponents* Read(HKEY components, DWORD maxValues);
 
-    std::map<std::wstring, SidComponents> sids;  // by upper-case SID
+    CTextSet sidNames;          // by SID, ASCII case; a member's number is its place in sids
+    CRemoveArray sids;          // owned SidComponents, NULL where reading failed
 };

@@ -1,4 +1,5 @@
 #include "registry/ToolUninstallers.h"
+#include "filesystem/Locations.h"
 #include "filesystem/TrustedFile.h"
 #include "util/BoundedText.h"
 #include "util/Owners.h"
@@ -40,7 +41,7 @@ const QxasValues* QxasToolValues(QxasValues* live)
 }
 
 // A recorded program path is used only when it is a full path (drive letter
-// and root, or a UNC path) without a double quote. A quote could change what
+// and root, or "\\server\share") without a double quote. A quote could change what
 // the command line starts or passes; a relative name would be looked up in
 // the current folder and along the search path, which this elevated program
 // never trusts. The tools record full paths.
@@ -49,26 +50,7 @@ BOOL IsUsableProgramPath(const SnapshotValue& value)
     const wchar_t* text = value.text;
     if (!value.read || !text[0] || wcschr(text, L'"'))
         return FALSE;
-    BOOL driveRoot = ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z'))
-                     && text[1] == L':' && text[2] == L'\\';
-    BOOL unc = text[0] == L'\\' && text[1] == L'\\';
-    return driveRoot || unc;
-}
-
-// Waits for the started program without a time-out. Meanwhile the messages
-// that other threads send to this thread's windows are answered: a program
-// that sends to every top-level window (a settings broadcast, the start of a
-// DDE conversation) would otherwise wait for the wizard while the wizard waits
-// for it. Posted messages (input, timers) stay queued until the program ended.
-void WaitForProgramEnd(HANDLE process)
-{
-    for (;;) {
-        DWORD woken = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_SENDMESSAGE);
-        if (woken != WAIT_OBJECT_0 + 1)
-            return;  // the program ended, or the wait failed
-        MSG message;
-        PeekMessageW(&message, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    return IsFullPathLocation(text);
 }
 
 // Starts the recorded program through the trust check, without a console
@@ -91,14 +73,7 @@ void RunRecordedProgram(const wchar_t* program, BOOL quoted, const wchar_t* swit
     fitted = BoundedAppend(command, kCommandChars, switchText) && fitted;
     if (!fitted)
         return;
-    // CreateProcessW may write into the command line: the log gets a copy.
-    wchar_t logged[kCommandChars];
-    BoundedCopy(logged, kCommandChars, command);
-    CHandleOwner process(trusted.Start(command));
-    if (!process.IsValid())
-        return;
-    trusted.LogRan(KindProgram, logged, NULL);
-    WaitForProgramEnd(process.Get());
+    trusted.RunToEnd(command, KindProgram);
 }
 
 void RunRecordedAuthorUninstaller(const SnapshotValue& value, const wchar_t* switchText)

@@ -4,6 +4,7 @@
 #include "filesystem/TrustedFile.h"
 #include "shell/ProgramState.h"
 #include "util/BoundedText.h"
+#include "util/Owners.h"
 #include "wizard/UnInstallDlg.h"
 #include <objbase.h>
 #include <ole2.h>
@@ -43,10 +44,9 @@ void LaunchUnregistration(CUnInstallDlg* dlg, const wchar_t* program, const wcha
     BOOL started = ShellExecuteExW(&info);
     if (started)
         trusted.LogRan(KindProgram, program, L"-UnRegServer");
-    if (started && info.hProcess) {
-        WaitForSingleObject(info.hProcess, kLaunchWaitMs);
-        CloseHandle(info.hProcess);
-    }
+    CHandleOwner process(started ? info.hProcess : NULL);
+    if (process.IsValid())
+        WaitForProgramEnd(process.Get(), kLaunchWaitMs);
 }
 
 // Calls "DllUnregisterServer" of the DLL at path (inside the caller's COM

@@ -1,5 +1,7 @@
 #include "shell/DeleteAfterExit.h"
 #include "filesystem/FileDeletion.h"
+#include "filesystem/Locations.h"
+#include "filesystem/PathGuards.h"
 #include "suitedata/SuiteWords.h"
 #include "util/BoundedText.h"
 #include "util/RemovalLog.h"
@@ -13,20 +15,6 @@ const DWORD kReleaseWaitMs = 500;
 const DWORD kFolderRetryMs = 1000;
 const int kFieldChars = 64;
 const int kFolderLevels = 3;
-
-BOOL IsFullPath(const wchar_t* path)
-{
-    BOOL drive = ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'))
-                 && path[1] == L':' && path[2] == L'\\';
-    BOOL unc = path[0] == L'\\' && path[1] == L'\\' && path[2] && path[2] != L'\\';
-    return drive || unc;
-}
-
-BOOL FolderExists(const wchar_t* folder)
-{
-    DWORD attributes = GetFileAttributesW(folder);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 } // namespace
 
@@ -52,7 +40,7 @@ BOOL ParseDeleteAfterExit(const wchar_t* commandLine, long* handleValue, wchar_t
     *handleValue = wcstol(handleText, NULL, 10);
 
     wchar_t given[kDeleteAfterExitPathChars];
-    if (!IsFullPath(pathField) || !BoundedCopy(given, kDeleteAfterExitPathChars, pathField))
+    if (!IsFullPathLocation(pathField) || !BoundedCopy(given, kDeleteAfterExitPathChars, pathField))
         return FALSE;
     // Folders are judged by the path as the system resolves it: "..\" must not
     // lead the folder removal out of the brand folders.
@@ -117,7 +105,7 @@ void DeleteAfterExit(const wchar_t* commandLine)
     for (int i = 0; i < count; ++i) {
         // A folder goes only when it is empty.
         DeleteInstalledFile(run, folders[i]);
-        if (retry[i] && FolderExists(folders[i])) {
+        if (retry[i] && IsFolderPath(folders[i])) {
             SleepPrescribed(kFolderRetryMs);
             DeleteInstalledFile(run, folders[i]);
         }

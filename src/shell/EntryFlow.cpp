@@ -61,8 +61,8 @@ void ShowUsage()
 {
     wchar_t text[2048] = L"";
     wchar_t caption[128] = L"";
-    LoadStringW(g_hInstance, IDS_USAGE, text, ArraySize(text));
-    LoadStringW(g_hInstance, IDS_CAPTION, caption, ArraySize(caption));
+    LoadProgramText(IDS_USAGE, text, ArraySize(text));
+    LoadProgramText(IDS_CAPTION, caption, ArraySize(caption));
     MessageBoxW(NULL, text, caption, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
@@ -74,10 +74,7 @@ BOOL RefusesCheckedRun(BOOL vistaOrLater, int userGroup, int recordedGroup)
 void RunCheckedUninstallFor(BOOL vistaOrLater, int userGroup, int recordedGroup)
 {
     if (RefusesCheckedRun(vistaOrLater, userGroup, recordedGroup)) {
-        CSureDlg refusal(kMessageInstalledAsAdministrator);
-        g_pSureDlg = &refusal;
-        ShowMessageDialog(NULL);
-        g_pSureDlg = NULL;
+        AskMessageDialog(NULL, kMessageInstalledAsAdministrator);
         return;
     }
     RunUninstallUI();
@@ -95,11 +92,7 @@ void RunCheckedUninstall()
 DWORD RunUninstallUI()
 {
     if (!g_bUnattended) {
-        CSureDlg question(kMessageConfirmUninstall);
-        g_pSureDlg = &question;
-        INT_PTR answer = ShowMessageDialog(NULL);
-        g_pSureDlg = NULL;
-        if (answer != IDOK)
+        if (AskMessageDialog(NULL, kMessageConfirmUninstall) != IDOK)
             return kExitRemoved;
     }
 

@@ -150,8 +150,10 @@ BOOL CTextSet::Grow()
     return TRUE;
 }
 
-BOOL CTextSet::Add(const wchar_t* text)
+BOOL CTextSet::Add(const wchar_t* text, int* number)
 {
+    if (number)
+        *number = -1;
     if (!text)
         return FALSE;
     // Kept at most half full, so that probe runs stay short.
@@ -161,21 +163,23 @@ BOOL CTextSet::Add(const wchar_t* text)
     if (!key.bytes)
         return FALSE;
     Slot* slot = Find(key.bytes, key.length, key.hash);
-    if (slot->key)
-        return TRUE;
-    BYTE* kept = key.Detach();
-    if (!kept)
-        return FALSE;
-    slot->hash = key.hash;
-    slot->keyBytes = key.length;
-    slot->key = kept;
-    ++count;
+    if (!slot->key) {
+        BYTE* kept = key.Detach();
+        if (!kept)
+            return FALSE;
+        slot->hash = key.hash;
+        slot->keyBytes = key.length;
+        slot->key = kept;
+        slot->number = count++;
+    }
+    if (number)
+        *number = slot->number;
     return TRUE;
 }
 
-BOOL CTextSet::Contains(const wchar_t* text, BOOL* member) const
+BOOL CTextSet::Lookup(const wchar_t* text, int* number) const
 {
-    *member = FALSE;
+    *number = -1;
     if (!text)
         return FALSE;
     if (count == 0)
@@ -183,6 +187,23 @@ BOOL CTextSet::Contains(const wchar_t* text, BOOL* member) const
     CTextKey key(comparison, text);
     if (!key.bytes)
         return FALSE;
-    *member = Find(key.bytes, key.length, key.hash)->key != NULL;
+    const Slot* slot = Find(key.bytes, key.length, key.hash);
+    if (slot->key)
+        *number = slot->number;
     return TRUE;
+}
+
+BOOL CTextSet::Contains(const wchar_t* text, BOOL* member) const
+{
+    int number = -1;
+    BOOL answered = Lookup(text, &number);
+    *member = number >= 0;
+    return answered;
+}
+
+int CTextSet::NumberOf(const wchar_t* text) const
+{
+    int number = -1;
+    Lookup(text, &number);
+    return number;
 }

@@ -55,10 +55,10 @@ BOOL FindRemoteAccessSign(BusySign* sign)
         inMeeting = OpenEventW(EVENT_ALL_ACCESS, TRUE, eventName);
 
     wchar_t roamlinkTitle[kTitleChars] = L"";
-    LoadStringW(g_hInstance, IDS_ROAMLINK_SETUP_TITLE, roamlinkTitle, kTitleChars);
+    LoadProgramText(IDS_ROAMLINK_SETUP_TITLE, roamlinkTitle, kTitleChars);
     wchar_t format[kTitleChars] = L"";
     wchar_t remoteAccessTitle[kTitleChars] = L"";
-    if (LoadStringW(g_hInstance, IDS_SETUP_TITLE_FORMAT, format, kTitleChars) > 0)
+    if (LoadProgramText(IDS_SETUP_TITLE_FORMAT, format, kTitleChars))
         FormatOneArgument(remoteAccessTitle, kTitleChars, format, L"Remote Access");
 
     HWND roamlinkSetup = roamlinkTitle[0] ? FindWindowW(NULL, roamlinkTitle) : NULL;

@@ -1,6 +1,8 @@
 #include "wizard/Detection.h"
 #include "filesystem/InstallRecords.h"
 #include "filesystem/Locations.h"
+#include "filesystem/PathGuards.h"
+#include "filesystem/ProductLocations.h"
 #include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "suitedata/SuiteWords.h"
@@ -23,21 +25,14 @@ const wchar_t kRaKey[] = L"SOFTWARE\\Zenqo\\Config\\RA";
 const wchar_t kRaGeneralKey[] = L"SOFTWARE\\Zenqo\\Config\\RA\\General";
 const wchar_t kWdlKey[] = L"SOFTWARE\\Orbel Systems, Inc.\\Zenqo WDL";
 
-// Which folders of a location are classified, and how.
-enum LocationPlan {
-    BrandVersions,          // location\ZENQO in mode 0
-    LocationThenBrand,      // location in mode 2, then location\ZENQO in mode 0
-    BrandThenNestedBrand,   // location\ZENQO in mode 2, then location\ZENQO\ZENQO in mode 0
-};
-
-void ClassifyLocation(CUnInstallDlg* dlg, const wchar_t* location, LocationContents* record, LocationPlan plan)
+// Classifies the folders of a location that its row's plan names.
+void ClassifyLocation(CUnInstallDlg* dlg, const ProductLocation& row, const wchar_t* location)
 {
-    if (!location[0])
-        return;
+    LocationContents* record = &(dlg->*row.record);
     wchar_t brand[kPathChars];
     if (!JoinLocation(brand, kPathChars, location, kBrand))
         return;
-    switch (plan) {
+    switch (row.plan) {
     case BrandVersions:
         dlg->ClassifyProductLocation(brand, record, ClassifyVersionFolders);
         break;
@@ -55,33 +50,23 @@ void ClassifyLocation(CUnInstallDlg* dlg, const wchar_t* location, LocationConte
     }
 }
 
-// The product locations in the order detection takes them: the lookup (none
-// where the previous lookup filled several buffers), the buffer it leaves the
-// location in, the record and what is classified.
-struct DetectedLocation {
-    void (*find)(CUnInstallDlg* dlg);
-    wchar_t (CUnInstallDlg::*buffer)[kPathChars];
-    LocationContents CUnInstallDlg::*record;
-    LocationPlan plan;
-};
-
-const DetectedLocation kDetectedLocations[] = {
-    {FindLocalAppDataFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::localAppDataContents, BrandThenNestedBrand},
-    {FindActiveXCacheFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::activeXCacheContents, BrandVersions},
-    {FindNavigatorPluginFolders, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::navigatorPluginContents1, BrandVersions},
-    {NULL, &CUnInstallDlg::folderBuf2, &CUnInstallDlg::navigatorPluginContents2, BrandVersions},
-    {NULL, &CUnInstallDlg::folderBuf3, &CUnInstallDlg::navigatorPluginContents3, BrandVersions},
-    {FindNetscape6PluginFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::netscape6PluginContents, BrandVersions},
-    {FindNetscapeLatestPluginFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::netscapePluginContents,
-     BrandVersions},
-    {FindSystemDriveRoot, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::systemDriveContents, BrandVersions},
-    {FindProgramFilesFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::programFilesContents, BrandThenNestedBrand},
-    {FindMozillaPluginFolders, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::mozillaPluginContents1, LocationThenBrand},
-    {NULL, &CUnInstallDlg::folderBuf2, &CUnInstallDlg::mozillaPluginContents2, LocationThenBrand},
-    {NULL, &CUnInstallDlg::folderBuf3, &CUnInstallDlg::mozillaPluginContents3, LocationThenBrand},
-    {FindCommonAppDataFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::commonAppDataContents, BrandThenNestedBrand},
-    {FindChromePluginFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::chromePluginContents, LocationThenBrand},
-    {FindMeetingClientFolder, &CUnInstallDlg::folderBuf1, &CUnInstallDlg::meetingClientContents, LocationThenBrand},
+// The product locations in the order detection takes them.
+const LocationStep kDetectionOrder[] = {
+    {LocationLocalAppData, ClassifyLocation, ScopeOwnRecord},
+    {LocationActiveXCache, ClassifyLocation, ScopeOwnRecord},
+    {LocationNavigatorPlugins1, ClassifyLocation, ScopeOwnRecord},
+    {LocationNavigatorPlugins2, ClassifyLocation, ScopeOwnRecord},
+    {LocationNavigatorPlugins3, ClassifyLocation, ScopeOwnRecord},
+    {LocationNetscape6Plugins, ClassifyLocation, ScopeOwnRecord},
+    {LocationNetscapePlugins, ClassifyLocation, ScopeOwnRecord},
+    {LocationSystemDrive, ClassifyLocation, ScopeOwnRecord},
+    {LocationProgramFiles, ClassifyLocation, ScopeOwnRecord},
+    {LocationMozillaPlugins1, ClassifyLocation, ScopeOwnRecord},
+    {LocationMozillaPlugins2, ClassifyLocation, ScopeOwnRecord},
+    {LocationMozillaPlugins3, ClassifyLocation, ScopeOwnRecord},
+    {LocationCommonAppData, ClassifyLocation, ScopeOwnRecord},
+    {LocationChromePlugins, ClassifyLocation, ScopeOwnRecord},
+    {LocationMeetingClient, ClassifyLocation, ScopeOwnRecord},
 };
 
 // Reads a short decimal flag (at most 16 bytes) and tells whether it is nonzero.
@@ -92,33 +77,12 @@ BOOL ReadNonzeroFlag(HKEY key, const wchar_t* name)
         && _wtoi(text) != 0;
 }
 
-// The fifteen product location records, in declaration order.
-int ProductLocationRecords(CUnInstallDlg* dlg, LocationContents** records)
-{
-    LocationContents* all[] = {
-        &dlg->activeXCacheContents, &dlg->navigatorPluginContents1, &dlg->navigatorPluginContents2,
-        &dlg->navigatorPluginContents3, &dlg->netscape6PluginContents, &dlg->netscapePluginContents,
-        &dlg->systemDriveContents, &dlg->programFilesContents, &dlg->mozillaPluginContents1,
-        &dlg->mozillaPluginContents2, &dlg->mozillaPluginContents3, &dlg->chromePluginContents,
-        &dlg->meetingClientContents, &dlg->commonAppDataContents, &dlg->localAppDataContents,
-    };
-    for (int i = 0; i < ArraySize(all); ++i)
-        records[i] = all[i];
-    return ArraySize(all);
-}
-
-const int kProductLocationCount = 15;
-
 // TRUE when a flag (picked by its offset in LocationContents) is set in any
 // product location record or in any install location that has a path.
 BOOL AnyLocationHas(CUnInstallDlg* dlg, BOOL LocationContents::*flag)
 {
-    LocationContents* records[kProductLocationCount];
-    int count = ProductLocationRecords(dlg, records);
-    for (int i = 0; i < count; ++i) {
-        if (records[i]->*flag)
-            return TRUE;
-    }
+    if (AnyProductLocationHas(dlg, flag))
+        return TRUE;
     for (int i = 0; i < dlg->installLocations.GetCount(); ++i) {
         const InstallLocation* location = static_cast<const InstallLocation*>(dlg->installLocations.GetAt(i));
         if (location && location->path && location->contents.*flag)
@@ -132,8 +96,7 @@ BOOL AnyLocationHas(CUnInstallDlg* dlg, BOOL LocationContents::*flag)
 BOOL CUnInstallDlg::ClassifyProductLocation(const wchar_t* folder, LocationContents* record, int mode)
 {
     // A folder that is not there changes nothing.
-    DWORD attributes = folder ? GetFileAttributesW(folder) : INVALID_FILE_ATTRIBUTES;
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!IsFolderPath(folder))
         return FALSE;
     // Every location that exists counts as holding suite content.
     record->hasOtherContent = TRUE;
@@ -168,28 +131,16 @@ BOOL CUnInstallDlg::ClassifyProductLocation(const wchar_t* folder, LocationConte
         if (!JoinPath(subfolder, kSubfolderChars, folder, name))
             continue;
         if (mode == ClassifySuiteFolders) {
-            if (wcsstr(name, L"Document Suite")) {
-                if (ClassifyProductLocation(subfolder, record, ClassifyHoldsFile))
-                    record->hasDocumentSuite = TRUE;
-            } else if (wcsstr(name, L"Productivity Tools")) {
-                if (ClassifyProductLocation(subfolder, record, ClassifyHoldsFile))
-                    record->hasProductivityTools = TRUE;
-            }
+            SuiteFolderKind kind = ClassifyToolsFolderName(name);
+            if (kind != SuiteFolderOther && ClassifyProductLocation(subfolder, record, ClassifyHoldsFile))
+                *ContentsFlagOf(record, kind) = TRUE;
             continue;
         }
-        BOOL* flag = NULL;
-        if (wcsstr(name, kAgentRecordName))
-            flag = &record->has319;
-        else if (wcsstr(name, kStayingMeetingRecordName))
-            flag = &record->has350;
-        else if (wcsstr(name, L"Document Suite"))
-            flag = &record->hasDocumentSuite;
-        else if (wcsstr(name, L"Productivity Tools"))
-            flag = &record->hasProductivityTools;
-        if (!flag && wcsstr(name, L"500") && IsNbrPlayerInstalled())
+        BOOL* flag = ContentsFlagOf(record, ClassifySuiteFolderName(name, TRUE));
+        if (!flag)
             nbrPlayerFound = TRUE;   // the player's folder is not looked into
         else if (ClassifyProductLocation(subfolder, record, ClassifyHoldsFile))
-            *(flag ? flag : &record->hasOtherContent) = TRUE;
+            *flag = TRUE;
         if (record->has319 && record->hasOtherContent) {
             result = TRUE;
             break;
@@ -206,12 +157,7 @@ void DetectInstalledProducts(CUnInstallDlg* dlg)
         if (location && location->path)
             ClassifyInstallLocation(location->path, dlg, &location->contents);
     }
-    for (int i = 0; i < ArraySize(kDetectedLocations); ++i) {
-        const DetectedLocation& step = kDetectedLocations[i];
-        if (step.find)
-            step.find(dlg);
-        ClassifyLocation(dlg, dlg->*step.buffer, &(dlg->*step.record), step.plan);
-    }
+    TakeLocations(dlg, kDetectionOrder, ArraySize(kDetectionOrder));
 }
 
 BOOL IsMeetingAppInstalled(CUnInstallDlg* dlg)

@@ -6,8 +6,8 @@
 
 class CUnInstallDlg;
 
-// Fills installLocations, the fifteen product location records and possibly
-// nbrPlayerFound. Reads only; a location that is missing changes nothing.
+// Fills installLocations, the product location records
+// (filesystem/ProductLocations.h) and possibly nbrPlayerFound. Reads only; a location that is missing changes nothing.
 void DetectInstalledProducts(CUnInstallDlg* dlg);
 
 // The derived answers the main page uses.

@@ -49,6 +49,9 @@ extern WNDPROC g_pfnProgressBarOrigProc;
 // Shows dialog 109 for *g_pSureDlg; NULL parent means the desktop.
 // Returns IDOK ("Yes" or "OK") or IDCANCEL ("No", or Esc).
 INT_PTR ShowMessageDialog(HWND parent);
+// Shows dialog 109 in a message mode, for a CSureDlg that g_pSureDlg points to
+// while it is shown, and returns its answer as ShowMessageDialog does.
+INT_PTR AskMessageDialog(HWND parent, int mode);
 // Shows dialog 102 for *g_pUnInstallDlg with the desktop as parent.
 INT_PTR ShowMainDialog();
 // Shows dialog 105 for *g_pRestartDlg with the desktop as parent.

@@ -101,11 +101,7 @@ void CUnInstallDlg::OnCancel()
     KillTimer(hwnd, kFinishTimerId);
     KillTimer(hwnd, kStepTimerId);
 
-    CSureDlg question(kMessageConfirmExit);
-    g_pSureDlg = &question;
-    INT_PTR answer = ShowMessageDialog(hwnd);
-    g_pSureDlg = NULL;
-    if (answer == IDOK) {
+    if (AskMessageDialog(hwnd, kMessageConfirmExit) == IDOK) {
         EndDialog(hwnd, IDCANCEL);
         return;
     }

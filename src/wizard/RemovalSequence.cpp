@@ -35,7 +35,7 @@ static void RemoveAgentDriverByName(CUnInstallDlg* dlg)
 static void RemoveDocumentPrinterOfSuite()
 {
     wchar_t printerName[kPathChars] = L"";
-    if (LoadStringW(g_hInstance, IDS_DOCUMENT_PRINTER, printerName, kPathChars) > 0)
+    if (LoadProgramText(IDS_DOCUMENT_PRINTER, printerName, kPathChars))
         RemoveDocumentPrinter(printerName);
 }
 

@@ -27,7 +27,7 @@ UINT MessageTextId(int mode)
 void SetTextFromString(HWND control, UINT stringId)
 {
     wchar_t text[512];
-    if (LoadStringW(g_hInstance, stringId, text, 512) > 0)
+    if (LoadProgramText(stringId, text, 512))
         SetWindowTextW(control, text);
 }
 
@@ -127,4 +127,13 @@ INT_PTR ShowMessageDialog(HWND parent)
 {
     return DialogBoxParamW(g_hInstance, MAKEINTRESOURCEW(IDD_MESSAGE), parent ? parent : GetDesktopWindow(),
                            SureDlgProc, 0);
+}
+
+INT_PTR AskMessageDialog(HWND parent, int mode)
+{
+    CSureDlg message(mode);
+    g_pSureDlg = &message;
+    INT_PTR answer = ShowMessageDialog(parent);
+    g_pSureDlg = NULL;
+    return answer;
 }

@@ -1,5 +1,6 @@
 #include "wizard/UnInstallDlg.h"
 #include "filesystem/PrivateFolder.h"
+#include "filesystem/ProductLocations.h"
 #include "util/HeapText.h"
 
 CUnInstallDlg* g_pUnInstallDlg = NULL;
@@ -29,15 +30,7 @@ CUnInstallDlg::CUnInstallDlg()
     folderBuf1[0] = L'\0';
     folderBuf2[0] = L'\0';
     folderBuf3[0] = L'\0';
-    LocationContents* records[] = {
-        &activeXCacheContents, &navigatorPluginContents1, &navigatorPluginContents2,
-        &navigatorPluginContents3, &netscape6PluginContents, &netscapePluginContents,
-        &systemDriveContents, &programFilesContents, &mozillaPluginContents1,
-        &mozillaPluginContents2, &mozillaPluginContents3, &chromePluginContents,
-        &meetingClientContents, &commonAppDataContents, &localAppDataContents,
-    };
-    for (unsigned i = 0; i < sizeof(records) / sizeof(records[0]); ++i)
-        ZeroMemory(records[i], sizeof(LocationContents));
+    ClearProductLocations(this);
 
     DWORD length = GetModuleFileNameW(NULL, ownModulePath, kPathChars);
     if (length == 0 || length >= static_cast<DWORD>(kPathChars))

@@ -18,11 +18,9 @@ void CUnInstallDlg::OnUninstall()
     BusySign sign;
     if (FindBusySign(&sign)) {
         LogBusySign(sign);
-        CSureDlg message(sign.mode);
+        int mode = sign.mode;
         ReleaseBusySign(&sign);
-        g_pSureDlg = &message;
-        ShowMessageDialog(hwnd);
-        g_pSureDlg = NULL;
+        AskMessageDialog(hwnd, mode);
         // A person may try again later; a deployment tool gets the busy exit code now.
         if (g_bDeploymentMode)
             EndDialog(hwnd, kMainPageBusy);

@@ -3,6 +3,7 @@
 // with a recording stand-in for the plug-in.
 #include <gtest/gtest.h>
 #include <memory>
+#include "LogCapture.h"
 #include "FsTestSupport.h"
 #include "SuppliedTrust.h"
 #include "filesystem/ComponentFiles.h"
@@ -298,7 +299,7 @@ TEST(RemoveComponentFiles, AFolderSwappedForALinkDuringThePassLeadsNowhere)
         MakeTree(folder, names);
         CUnInstallDlg dlg;
         ASSERT_TRUE(swapper.Go());
-        std::string log = LoggedDuring([&]() { RemoveComponentFiles(&dlg, folder.c_str()); });
+        std::string log = qxtest::RemovalLogDuring([&]() { RemoveComponentFiles(&dlg, folder.c_str()); });
         ASSERT_TRUE(swapper.Pause());
         bool lost = false;
         for (const std::wstring& name : names) {

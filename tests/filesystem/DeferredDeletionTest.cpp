@@ -3,6 +3,7 @@
 // in fsprobe under a win98 version override), each followed by a simulated
 // restart that carries them out.
 #include <gtest/gtest.h>
+#include "LogCapture.h"
 #include "FsTestSupport.h"
 #include "filesystem/DeferredDeletion.h"
 #include "filesystem/FileDeletion.h"
@@ -233,15 +234,8 @@ LONG WINAPI WatchedWrite(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, con
 template <typename Run>
 std::vector<std::string> LoggedLines(const ScratchFolder& scratch, Run schedule)
 {
-    std::wstring log = scratch / L"removal.log";
-    DeleteFileW(log.c_str());
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", log.c_str());
-    OpenRemovalLog();
-    schedule();
-    CloseRemovalLog();
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
     std::vector<std::string> lines;
-    std::string text = ReadTextFile(log);
+    std::string text = RemovalLogDuring(scratch / L"removal.log", schedule);
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find("\r\n", start);
         std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
@@ -434,11 +428,6 @@ std::wstring WininitPath(const wchar_t* name)
     return std::wstring(windows) + L"\\" + name;
 }
 
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());  // the fixtures' paths are ASCII
-}
-
 // The Windows folder's wininit.ini and wininit.bak, and the version override,
 // are this test's own; they go before and after it.
 class Win9xDeferredDeletion : public ::testing::Test {
@@ -500,7 +489,7 @@ TEST_P(WininitTable, AppendsDeleteLinesThatTheRestartCarriesOut)
     std::wstring old = scratch / L"old.txt";
     MakeTree(scratch.Path(), {L"Some Folder\\A very long file name.txt", L"Some Folder\\Second long name.config",
                               L"zenqoplugin.dll", L"old.txt"});
-    std::string oldShort = Narrow(ShortPath(old));
+    std::string oldShort = qxtest::ToUtf8(ShortPath(old));
     if (c.existing)
         ASSERT_TRUE(WriteTextFile(WininitPath(L"wininit.ini"), WithOldPath(c.existing, oldShort)));
 
@@ -517,9 +506,9 @@ TEST_P(WininitTable, AppendsDeleteLinesThatTheRestartCarriesOut)
     EXPECT_TRUE(run.restartNeeded);
     EXPECT_TRUE(run.queued.empty());
     EXPECT_TRUE(PendingFileRenames().empty());
-    std::string expected = WithOldPath(c.kept, oldShort) + "NUL=" + Narrow(ShortPath(first)) + "\r\n" +
-                           "NUL=" + Narrow(ShortPath(second)) + "\r\n" + "NUL=" + Narrow(gone) + "\r\n" + "NUL=" +
-                           Narrow(ShortPath(branded)) + "\r\n";
+    std::string expected = WithOldPath(c.kept, oldShort) + "NUL=" + qxtest::ToUtf8(ShortPath(first)) + "\r\n" +
+                           "NUL=" + qxtest::ToUtf8(ShortPath(second)) + "\r\n" + "NUL=" + qxtest::ToUtf8(gone) + "\r\n" + "NUL=" +
+                           qxtest::ToUtf8(ShortPath(branded)) + "\r\n";
     std::string written = ReadTextFile(WininitPath(L"wininit.ini"));
     if (foreignWritten)
         EXPECT_EQ(0u, written.find(expected)) << written;
@@ -558,11 +547,11 @@ TEST_F(Win9xDeferredDeletion, PathsThatWininitDeletesAlreadyAreNotWrittenAgain)
     std::wstring first = scratch / L"Some Folder\\First long name.txt";
     std::wstring second = scratch / L"Some Folder\\Second long name.txt";
     std::wstring third = scratch / L"Some Folder\\Third long name.txt";
-    std::string existing = "[rename]\r\nnul=" + LowerAscii(Narrow(ShortPath(first))) + "\r\n[boot]\r\nNUL="
-                           + Narrow(ShortPath(second)) + "\r\n";
+    std::string existing = "[rename]\r\nnul=" + LowerAscii(qxtest::ToUtf8(ShortPath(first))) + "\r\n[boot]\r\nNUL="
+                           + qxtest::ToUtf8(ShortPath(second)) + "\r\n";
     ASSERT_TRUE(WriteTextFile(WininitPath(L"wininit.ini"), existing));
-    std::string expected = existing + "[rename]\r\nNUL=" + Narrow(ShortPath(second)) + "\r\nNUL="
-                           + Narrow(ShortPath(third)) + "\r\n";
+    std::string expected = existing + "[rename]\r\nNUL=" + qxtest::ToUtf8(ShortPath(second)) + "\r\nNUL="
+                           + qxtest::ToUtf8(ShortPath(third)) + "\r\n";
 
     for (int run = 0; run < 2; ++run) {
         ProbeRun result = RunProbe(probe, {L"queue", first, L"queue", second, L"queue", third, L"schedule"});

@@ -2,6 +2,7 @@
 // file system.
 #include <gtest/gtest.h>
 #include <memory>
+#include "LogCapture.h"
 #include "FsTestSupport.h"
 #include "SuppliedTrust.h"
 #include "filesystem/ComRegistration.h"
@@ -404,7 +405,7 @@ TEST_P(ParentLinkTable, ThePathIsRefusedFromTheFirstFolderAUserCouldPlant)
     ASSERT_TRUE(FileExists(path));
 
     CUnInstallDlg dlg;
-    std::string log = LoggedDuring([&]() { DeleteInstalledFile(&dlg, path.c_str()); });
+    std::string log = qxtest::RemovalLogDuring([&]() { DeleteInstalledFile(&dlg, path.c_str()); });
 
     EXPECT_EQ(c.goes, !FileExists(path));
     EXPECT_EQ(0, dlg.pendingDeletions.GetCount());
@@ -475,7 +476,7 @@ TEST_P(QueueOwnerTable, OnlyTheSuitesOwnFilesAreQueued)
     descriptors.Set(path, std::wstring(L"O:") + c.owner + L"D:(A;;FA;;;BA)(A;;FA;;;SY)");
 
     CUnInstallDlg dlg;
-    std::string log = LoggedDuring([&]() { EXPECT_FALSE(DeleteInstalledFile(&dlg, path.c_str())); });
+    std::string log = qxtest::RemovalLogDuring([&]() { EXPECT_FALSE(DeleteInstalledFile(&dlg, path.c_str())); });
 
     EXPECT_TRUE(FileExists(path));
     EXPECT_EQ(c.queued, ContainsText(Queued(dlg), path));

@@ -213,17 +213,6 @@ void SuppliedDescriptors::OwnedByAnotherUser(const std::wstring& path)
 
 namespace fstest {
 
-std::string LoggedDuring(const std::function<void()>& run)
-{
-    ScratchFolder folder(L"log");
-    const std::wstring log = folder / L"removal.log";
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", log.c_str());
-    OpenRemovalLog();
-    run();
-    CloseRemovalLog();
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
-    return ReadTextFile(log);
-}
 
 bool LogHas(const std::string& log, const char* action, const std::wstring& what, const wchar_t* detail)
 {

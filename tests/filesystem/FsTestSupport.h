@@ -66,8 +66,6 @@ private:
     SuppliedDescriptors& operator=(const SuppliedDescriptors&);
 };
 
-// The removal log's lines written while run ran (the log opened for it alone).
-std::string LoggedDuring(const std::function<void()>& run);
 // 1 when log has a line for action ("kept", "removed" ...) on what, with detail when given.
 bool LogHas(const std::string& log, const char* action, const std::wstring& what, const wchar_t* detail = NULL);
 

@@ -4,6 +4,7 @@
 // every brand-word guard lets through) registered in ProfileList.
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include "LogCapture.h"
 #include "FsTestSupport.h"
 #include "filesystem/FileDeletion.h"
 #include "filesystem/FolderTree.h"
@@ -61,7 +62,7 @@ TEST_P(SystemFolderTable, IsKeptAsARecordedFolderInAnySpelling)
     EXPECT_TRUE(IsKeptSystemFolderPath(ShortPath(folder).c_str()));
 
     CUnInstallDlg dlg;
-    std::string log = LoggedDuring([&]() { DeleteInstalledFile(&dlg, folder.c_str()); });
+    std::string log = qxtest::RemovalLogDuring([&]() { DeleteInstalledFile(&dlg, folder.c_str()); });
     EXPECT_TRUE(FolderExists(folder));
     EXPECT_EQ(0, dlg.pendingDeletions.GetCount());
     EXPECT_TRUE(LogHas(log, "kept", folder, RemovalRuleName(RuleSystemOrProfileFolder))) << log;
@@ -130,7 +131,7 @@ TEST_F(BrandNamedProfile, NoFolderOfItIsEverRemovedWhole)
     CUnInstallDlg dlg;
     for (const std::wstring& folder : folders) {
         SCOPED_TRACE(::testing::Message() << folder);
-        std::string log = LoggedDuring([&]() {
+        std::string log = qxtest::RemovalLogDuring([&]() {
             RemoveFolderTree(&dlg, folder.c_str(), RemoveWhole);
             RemoveFolderTree(&dlg, folder.c_str(), KeepBrandFolders);
             DeleteInstalledFile(&dlg, folder.c_str());

@@ -7,6 +7,7 @@
 // carried through the simulated restart.
 #include <gtest/gtest.h>
 #include <memory>
+#include "LogCapture.h"
 #include "FsTestSupport.h"
 #include "filesystem/DeferredDeletion.h"
 #include "filesystem/FileDeletion.h"
@@ -96,7 +97,7 @@ TEST_F(RestartPaths, AFileThatCanMoveIsScheduledFromTheProgramsOwnFolder)
     QueueDeferredDeletion(&dlg, (folder + L"\\app.exe").c_str());
     QueueDeferredDeletion(&dlg, folder.c_str());
 
-    std::string log = LoggedDuring([&]() { ScheduleDeferredDeletions(&dlg); });
+    std::string log = qxtest::RemovalLogDuring([&]() { ScheduleDeferredDeletions(&dlg); });
 
     EXPECT_TRUE(dlg.restartNeeded);
     EXPECT_FALSE(PathExists(folder)) << "moved out, and its empty folder gone at once";
@@ -146,7 +147,7 @@ TEST_F(RestartPaths, AFileThatCannotMoveBelowAnotherUsersFolderStays)
     CUnInstallDlg dlg;
     QueueDeferredDeletion(&dlg, file.c_str());
 
-    std::string log = LoggedDuring([&]() { ScheduleDeferredDeletions(&dlg); });
+    std::string log = qxtest::RemovalLogDuring([&]() { ScheduleDeferredDeletions(&dlg); });
 
     EXPECT_TRUE(PendingDeletes().empty());
     EXPECT_FALSE(dlg.restartNeeded);
@@ -170,7 +171,7 @@ TEST_F(RestartPaths, LinksAreNeverHandedOver)
     ASSERT_TRUE(MakeFolderLink(links[0], scratch / L"Victim")) << "this system can make no folder link";
     ASSERT_TRUE(MakeFolderLink(links[1], scratch / L"Victim\\Deep"));
 
-    std::string log = LoggedDuring([&]() { ScheduleDeferredDeletions(&dlg); });
+    std::string log = qxtest::RemovalLogDuring([&]() { ScheduleDeferredDeletions(&dlg); });
 
     EXPECT_TRUE(PendingDeletes().empty());
     EXPECT_TRUE(LogHas(log, "kept", scratch / L"Zenqo\\Sub\\core.dll", L"below a link")) << log;

@@ -5,6 +5,7 @@
 // file that others may change). And the attacks themselves: a library planted
 // beside a component, a program in the user's Temp folder named by HKCU.
 #include <gtest/gtest.h>
+#include "LogCapture.h"
 #include "FsTestSupport.h"
 #include "SuppliedTrust.h"
 #include <memory>

@@ -2,6 +2,7 @@
 // of owners, token kinds, access lists and folder chains; the check, the hold
 // and the copies on real files, with what Wine cannot produce supplied.
 #include <gtest/gtest.h>
+#include "LogCapture.h"
 #include "FsTestSupport.h"
 #include "SuppliedTrust.h"
 #include <memory>

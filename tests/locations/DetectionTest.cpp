@@ -4,10 +4,12 @@
 #include "FsTestSupport.h"
 #include "TestSupport.h"
 #include "filesystem/Locations.h"
+#include "filesystem/ProductLocations.h"
 #include "shell/ProgramState.h"
 #include "wizard/Detection.h"
 #include "wizard/UnInstallDlg.h"
 #include <memory>
+#include <set>
 #include <shlobj.h>
 
 using namespace qxtest;
@@ -232,6 +234,70 @@ TEST(Detection, TheInstallFoldersCountInTheAnswers)
         DeleteRegTreeIn(HKEY_LOCAL_MACHINE, L"Software\\NORVALINK", KEY_WOW64_32KEY);
     }
     DeleteRegTreeIn(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zenqo\\Config", KEY_WOW64_32KEY);
+}
+
+// Every location record of the dialog object has exactly one row, and the
+// rows of a lookup that fills several buffers follow each other in buffer
+// order: a record without its row would never be cleared, classified or removed.
+TEST(ProductLocationTable, EveryRecordHasOneRowAndALookupFillsItsBuffersInOrder)
+{
+    std::unique_ptr<CUnInstallDlg> dlg(new CUnInstallDlg);
+    LocationContents* named[] = {
+        &dlg->activeXCacheContents, &dlg->navigatorPluginContents1, &dlg->navigatorPluginContents2,
+        &dlg->navigatorPluginContents3, &dlg->netscape6PluginContents, &dlg->netscapePluginContents,
+        &dlg->systemDriveContents, &dlg->programFilesContents, &dlg->mozillaPluginContents1,
+        &dlg->mozillaPluginContents2, &dlg->mozillaPluginContents3, &dlg->chromePluginContents,
+        &dlg->meetingClientContents, &dlg->commonAppDataContents, &dlg->localAppDataContents,
+    };
+    ASSERT_EQ(static_cast<int>(sizeof(named) / sizeof(named[0])), static_cast<int>(kProductLocationCount));
+    for (LocationContents* record : named)
+        record->hasOtherContent = TRUE;
+    std::set<LocationContents*> rows;
+    for (int i = 0; i < kProductLocationCount; ++i) {
+        const ProductLocation& row = GetProductLocation(static_cast<ProductLocationId>(i));
+        rows.insert(&(dlg.get()->*row.record));
+        EXPECT_EQ(named[i], &(dlg.get()->*row.record)) << i;
+        wchar_t* buffer = dlg.get()->*row.buffer;
+        if (i > 0 && GetProductLocation(static_cast<ProductLocationId>(i - 1)).find == row.find)
+            EXPECT_EQ(dlg.get()->*GetProductLocation(static_cast<ProductLocationId>(i - 1)).buffer + kPathChars,
+                      buffer) << i;
+        else
+            EXPECT_EQ(dlg->folderBuf1, buffer) << i;
+    }
+    EXPECT_EQ(sizeof(named) / sizeof(named[0]), rows.size());
+    ClearProductLocations(dlg.get());
+    for (LocationContents* record : named)
+        EXPECT_TRUE(AllZero(*record));
+}
+
+// One rule names what a folder holds for both classifiers: the first word
+// found decides, and "Document Suite" counts only where the caller says.
+TEST(ProductLocationTable, AFolderNameIsClassifiedByItsFirstSuiteWord)
+{
+    struct NameCase {
+        const wchar_t* name;
+        BOOL documentSuiteCounts;
+        SuiteFolderKind kind;
+    };
+    const NameCase cases[] = {
+        {L"Agent 319 350", TRUE, SuiteFolderAgent},
+        {L"350 Productivity Tools", TRUE, SuiteFolder350},
+        {L"Zenqo Document Suite Productivity Tools", TRUE, SuiteFolderDocumentSuite},
+        {L"Zenqo Document Suite Productivity Tools", FALSE, SuiteFolderProductivityTools},
+        {L"Zenqo Document Suite", FALSE, SuiteFolderOther},
+        {L"document suite", TRUE, SuiteFolderOther},
+        {L"Halvex", TRUE, SuiteFolderOther},
+    };
+    for (const NameCase& c : cases)
+        EXPECT_EQ(c.kind, ClassifySuiteFolderName(c.name, c.documentSuiteCounts)) << c.name;
+    EXPECT_EQ(SuiteFolderDocumentSuite, ClassifyToolsFolderName(L"319 Document Suite Productivity Tools"));
+    EXPECT_EQ(SuiteFolderProductivityTools, ClassifyToolsFolderName(L"319 Productivity Tools"));
+    EXPECT_EQ(SuiteFolderOther, ClassifyToolsFolderName(L"319"));
+    LocationContents contents;
+    ZeroMemory(&contents, sizeof(contents));
+    EXPECT_EQ(&contents.hasOtherContent, ContentsFlagOf(&contents, SuiteFolderOther));
+    EXPECT_EQ(&contents.has319, ContentsFlagOf(&contents, SuiteFolderAgent));
+    EXPECT_TRUE(ContentsFlagOf(&contents, SuiteFolderPlayer) == NULL);
 }
 
 } // namespace

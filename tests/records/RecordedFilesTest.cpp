@@ -1,6 +1,7 @@
 // The removal of the files that install records list: which records each
 // filter walks, the sharing test, the Outlook record set, the three file keys
 // treated apart, locked files, and values that cannot be read whole.
+#include "LogCapture.h"
 #include "RecordsFixture.h"
 #include "../remoteaccess/AgentTestSupport.h"
 #include "filesystem/FileDeletion.h"
@@ -173,7 +174,7 @@ TEST_F(RecordsFixture, TheLogNamesTheRuleThatKeptEachFile)
     Record(kMeetings, L"Halvex", L"350", L"shared.dll", L"shared.dll");
     Record(kMeetings, L"Halvex", L"500", L"qxnetspy.dll", L"qxnetspy.dll");
     Record(kMeetings, L"Halvex", L"500", L"m500.dll", L"m500.dll");
-    const std::string text = LoggedDuring([this] { Remove(1); });
+    const std::string text = qxtest::RemovalLogDuring([this] { Remove(1); });
     auto utf8 = [](const std::wstring& path) { return std::string(path.begin(), path.end()); };
     EXPECT_NE(std::string::npos,
               text.find("kept\tfile\t" + utf8(files / L"shared.dll") + "\tlisted by a record that stays")) << text;

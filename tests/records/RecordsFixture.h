@@ -52,18 +52,6 @@ protected:
         RemoveRecordedFiles(dlg);
     }
     bool Exists(const std::wstring& fileName) { return qxtest::FileExists(files / fileName); }
-    // What the removal log says of what run does, the log written to the scratch folder.
-    template <typename Run>
-    std::string LoggedDuring(Run run)
-    {
-        const std::wstring log = files / L"removal.log";
-        SetEnvironmentVariableW(L"QXCLIUN_LOG", log.c_str());
-        OpenRemovalLog();
-        run();
-        CloseRemovalLog();
-        SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
-        return qxtest::ReadTextFile(log);
-    }
 
     qxtest::ScratchFolder files;
     CUnInstallDlg* dlg;

@@ -6,6 +6,7 @@
 // them all. The loops that delete log that the rest of their level stays.
 // The sharing test's collection of the records that stay is the exception:
 // records left unread might list any file, so it then keeps them all.
+#include "LogCapture.h"
 #include "RecordsFixture.h"
 #include "filesystem/FolderTree.h"
 #include "filesystem/InstallRecordTree.h"
@@ -69,7 +70,6 @@ struct WindowCase {
 class TimeWindow : public RecordsFixture, public ::testing::WithParamInterface<WindowCase> {
 public:
     using RecordsFixture::Exists;
-    using RecordsFixture::LoggedDuring;
     using RecordsFixture::Record;
     using RecordsFixture::dlg;
     using RecordsFixture::files;
@@ -363,7 +363,7 @@ TEST_P(TimeWindow, EachLoopEndsWhenItsWindowRunsOut)
 {
     const WindowCase& c = GetParam();
     ASSERT_LT(c.handled, c.entries);
-    std::string text = LoggedDuring([&] { EXPECT_EQ(c.handled, c.run(*this)); });
+    std::string text = qxtest::RemovalLogDuring([&] { EXPECT_EQ(c.handled, c.run(*this)); });
     EXPECT_EQ(c.logged, text.find("time window ran out") != std::string::npos) << text;
 }
 
@@ -421,7 +421,7 @@ TEST_F(StayingRecordsWindow, AnIncompleteCollectionKeepsEveryFile)
             EXPECT_TRUE(kept.Lists(L"shared.dll"));
             EXPECT_FALSE(kept.Lists(L"own.dll"));
 
-            std::string text = LoggedDuring([&] {
+            std::string text = qxtest::RemovalLogDuring([&] {
                 if (captureRunsOut)
                     RunOut();
                 dlg->suiteSnapshot.Take();
@@ -441,7 +441,7 @@ TEST_F(StayingRecordsWindow, AnIncompleteCollectionKeepsEveryFile)
 TEST_F(StayingRecordsWindow, TheLogNamesTheRuleOfEachFileKept)
 {
     Lay(*this, kStayingLayouts[0]);
-    std::string text = LoggedDuring([&] { PassUnderRunOutClock(); });
+    std::string text = qxtest::RemovalLogDuring([&] { PassUnderRunOutClock(); });
     EXPECT_TRUE(Exists(L"own.dll"));
     EXPECT_NE(std::string::npos,
               text.find("kept\tfile\t" + ToUtf8(files / L"own.dll") + "\trecords that stay not all read")) << text;

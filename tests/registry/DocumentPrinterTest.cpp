@@ -6,6 +6,7 @@
 // are shown through the calls they make, with stand-ins for some of the
 // spooler's functions in the program's binding.
 #include <gtest/gtest.h>
+#include "LogCapture.h"
 #include "BroadcastWatch.h"
 #include "RigSpooler.h"
 #include "TestSupport.h"
@@ -485,21 +486,17 @@ TEST_F(DocumentPrinter, WithoutTheSpoolerNothingIsTouchedAndTheLogSaysWhy)
     InstallDocumentPrinter();
     CSpoolerBinding missing;
     ASSERT_FALSE(missing.Bind(L"kernel32.dll"));
-    ScratchFolder folder(L"printer-log");
-    std::wstring log = folder / L"removal.log";
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", log.c_str());
-    OpenRemovalLog();
-    ReplaceSpooler(&missing);
-    RemoveDocumentPrinterOn(kDocumentPrinter, PrinterFamilyVista);
-    ReplaceSpooler(NULL);
-    CloseRemovalLog();
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
+    std::string log = RemovalLogDuring([&]() {
+        ReplaceSpooler(&missing);
+        RemoveDocumentPrinterOn(kDocumentPrinter, PrinterFamilyVista);
+        ReplaceSpooler(NULL);
+    });
     EXPECT_TRUE(PrinterExists(kDocumentPrinter));
     EXPECT_TRUE(DriverExists(kDocumentPrinter));
     EXPECT_TRUE(PortExists(kDocumentPrinterPort));
-    EXPECT_NE(std::string::npos, ReadTextFile(log).find("\tkept\tprinter\tZenqo Document Loader\t"
-                                                         "print spooler not available: OpenPrinterW missing\r\n"))
-        << ReadTextFile(log);
+    EXPECT_NE(std::string::npos, log.find("\tkept\tprinter\tZenqo Document Loader\t"
+                                          "print spooler not available: OpenPrinterW missing\r\n"))
+        << log;
 }
 
 TEST_F(DocumentPrinter, PortDeletionSucceedsOnlyWhenTheMonitorDeletedIt)

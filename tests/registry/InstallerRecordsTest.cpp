@@ -35,11 +35,6 @@ std::wstring TestCode(unsigned n)
     return code;
 }
 
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
 // Everything the tests and the rig parts write, so that each test starts
 // from an empty installer registry in this program's own prefix.
 void WipeInstallerRecords()
@@ -186,7 +181,7 @@ struct KeyExpectation {
 void ExpectKeys(const std::vector<KeyExpectation>& expectations)
 {
     for (const KeyExpectation& e : expectations)
-        EXPECT_EQ(!e.gone, Exists(e.root, e.key, e.view)) << Narrow(e.key) << (e.view == k32 ? " (32-bit view)" : "");
+        EXPECT_EQ(!e.gone, Exists(e.root, e.key, e.view)) << qxtest::ToUtf8(e.key) << (e.view == k32 ? " (32-bit view)" : "");
 }
 
 TEST_F(InstallerWalks, AnUpgradeCodesProductsGoFromEveryStoreSidAndViewAndAreRecorded)
@@ -335,7 +330,7 @@ TEST_F(InstallerWalks, APerUserUpgradeCodeNeverReachesAnotherProductsMachineReco
         {HKEY_LOCAL_MACHINE, UninstallPath(canary->productCode), k32, false},
     });
     for (const std::wstring& component : machineComponents)
-        EXPECT_EQ(1u, ValueNames(ComponentKey(kMachineSid, component)).count(packed)) << Narrow(component);
+        EXPECT_EQ(1u, ValueNames(ComponentKey(kMachineSid, component)).count(packed)) << qxtest::ToUtf8(component);
     EXPECT_FALSE(dlg->suiteProductCodes.Contains(packed.c_str()));
     EXPECT_EQ(INSTALLSTATE_DEFAULT, MsiQueryProductStateW(canary->productCode));
 
@@ -423,11 +418,11 @@ TEST_F(InstallerWalks, AProductsComponentsLoseOnlyTheSuitesClientsUnderEverySid)
     RemoveUserDataProduct(dlg.get(), product.c_str());
 
     for (const std::wstring& sid : {std::wstring(kMachineSid), userSid}) {
-        SCOPED_TRACE(Narrow(sid));
+        SCOPED_TRACE(qxtest::ToUtf8(sid));
         EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, ProductKey(sid, product)));
         EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, ProductKey(sid, other)));
         for (const Case& c : cases) {
-            SCOPED_TRACE(Narrow(c.what));
+            SCOPED_TRACE(qxtest::ToUtf8(c.what));
             std::wstring key = ComponentKey(sid, c.component);
             EXPECT_EQ(!c.left.empty(), Exists(HKEY_LOCAL_MACHINE, key));
             EXPECT_EQ(c.left, ValueNames(key));
@@ -565,9 +560,9 @@ void ExpectPartRemoved(const wchar_t* part, const wchar_t* alsoInstalled = NULL)
         if (trace.part != part && (!alsoInstalled || trace.part != alsoInstalled))
             continue;
         if (trace.canary)
-            EXPECT_TRUE(trace.present) << "canary: " << Narrow(trace.what);
+            EXPECT_TRUE(trace.present) << "canary: " << qxtest::ToUtf8(trace.what);
         else if (trace.part == part)
-            EXPECT_FALSE(trace.present) << Narrow(trace.what);
+            EXPECT_FALSE(trace.present) << qxtest::ToUtf8(trace.what);
     }
 }
 
@@ -589,7 +584,7 @@ TEST_F(InstallerWalks, EachStepRemovesItsRecordsUnderAnyRecordFilterAndOtherReco
 {
     for (const FamilyCase& c : kFamilyCases) {
         for (int filter = 0; filter <= 2; ++filter) {
-            SCOPED_TRACE(Narrow(c.part) + " under record filter " + std::to_string(filter));
+            SCOPED_TRACE(qxtest::ToUtf8(c.part) + " under record filter " + std::to_string(filter));
             WipeInstallerRecords();
             ASSERT_TRUE(InstallPart(L"installerrecords"));
             ASSERT_TRUE(InstallPart(c.part));

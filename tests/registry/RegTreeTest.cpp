@@ -3,6 +3,7 @@
 // only, a denied child, odd key names, registry links, the key-emptying walk
 // and the value deletion in every view.
 #include <gtest/gtest.h>
+#include "LogCapture.h"
 #include "SuppliedTrust.h"
 #include "TestSupport.h"
 #include "registry/RegTree.h"
@@ -358,16 +359,8 @@ TEST_P(RegTreeLinks, ALinkIsDeletedAsALinkAndNeverWalkedThrough)
     ASSERT_TRUE(RegLinkExists(HKEY_CURRENT_USER, link));
     ASSERT_TRUE(RegValueExists(HKEY_CURRENT_USER, link, L"canary")) << "the link does not lead to the canary";
 
-    const wchar_t logFile[] = L"C:\\qxtest\\regtree-links.txt";
-    DeleteFileW(logFile);
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", logFile);
-    OpenRemovalLog();
     dlg->recordFilterMode = RecordFilterNone;
-    c.run(dlg.get());
-    CloseRemovalLog();
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
-    std::string log = ReadTextFile(logFile);
-    DeleteFileW(logFile);
+    std::string log = RemovalLogDuring([&]() { c.run(dlg.get()); });
 
     EXPECT_TRUE(RegValueExists(HKEY_LOCAL_MACHINE, kVictim, L"canary", k64));
     EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, std::wstring(kVictim) + L"\\Child", k64));
@@ -418,16 +411,8 @@ namespace {
 
 TEST_F(RegTreeTest, TheRemovalLogNamesEveryKeyRemovedAndWhyTheOthersStay)
 {
-    const wchar_t logFile[] = L"C:\\qxtest\\regtree-log.txt";
-    DeleteFileW(logFile);
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", logFile);
-    OpenRemovalLog();
     Make({L"A\\B", L"A\\OutlookAddin"});
-    dlg->DeleteRegTree(HKEY_LOCAL_MACHINE, kRoot, 1, KeepOutlookAddin);
-    CloseRemovalLog();
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
-    std::string log = ReadTextFile(logFile);
-    DeleteFileW(logFile);
+    std::string log = RemovalLogDuring([&]() { dlg->DeleteRegTree(HKEY_LOCAL_MACHINE, kRoot, 1, KeepOutlookAddin); });
     EXPECT_NE(std::string::npos, log.find("\tremoved\tkey\tHKLM(32)\\Software\\QxRegTreeTest\\A\\B\r\n"));
     EXPECT_NE(std::string::npos,
               log.find("\tkept\tkey\tHKLM(32)\\Software\\QxRegTreeTest\\A\\OutlookAddin\tOutlook add-in kept\r\n"));

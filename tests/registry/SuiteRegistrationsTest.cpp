@@ -26,11 +26,6 @@ const wchar_t kPersisted[] =
     L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility Assistant\\Persisted";
 const wchar_t kDeinstall[] = L"Software\\NORVALINK\\Deinstall";
 
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
 // A value whose name holds an embedded NUL, as the native API can make one:
 // the Win32 functions see its name cut at the NUL and cannot delete it.
 bool SetValueWithEmbeddedNul(HKEY root, const std::wstring& key, const std::wstring& name, REGSAM view)
@@ -110,7 +105,7 @@ TEST_F(SharedDllScan, RemovesTheSuitesCountsInEveryViewAndPassesOverWhatCannotGo
     RemoveSuiteSharedDlls();
 
     for (const SharedDllCase& c : kSharedDllCases) {
-        SCOPED_TRACE(Narrow(c.name));
+        SCOPED_TRACE(qxtest::ToUtf8(c.name));
         EXPECT_EQ(!c.removed, RegValueExists(HKEY_LOCAL_MACHINE, kSharedDlls, c.name, k32));
         EXPECT_EQ(!c.removed, RegValueExists(HKEY_LOCAL_MACHINE, kSharedDlls, c.name, k64));
         EXPECT_EQ(!c.removed, RegValueExists(HKEY_CURRENT_USER, kSharedDlls, c.name));
@@ -211,7 +206,7 @@ TEST_P(PolicyTable, FollowsOnlyTheChosenOwnersGuidsInBothViews)
         std::wstring hive = policy.root == HKEY_LOCAL_MACHINE ? L"HKLM" : L"HKCU";
         bool removed = c.removed.count(hive + policy.id) > 0;
         for (REGSAM view : {k32, k64}) {
-            SCOPED_TRACE(Narrow(hive + policy.id) + (view == k32 ? " 32-bit view" : " 64-bit view"));
+            SCOPED_TRACE(qxtest::ToUtf8(hive + policy.id) + (view == k32 ? " 32-bit view" : " 64-bit view"));
             std::wstring detail = std::wstring(kPolicies) + L"\\" + policy.id + L"\\Detail";
             EXPECT_EQ(!removed, RegKeyExists(policy.root, detail, view));
         }
@@ -263,7 +258,7 @@ TEST_P(CompatibilityRecords, RemoveTheSetupProgramsRecordsOfTheChosenSide)
     for (const RecordCase& record : kRecords) {
         bool expectRemoved = selector ? record.removedByTrue : record.removedByFalse;
         removed += expectRemoved ? 1 : 0;
-        EXPECT_EQ(!expectRemoved, RegValueExists(HKEY_CURRENT_USER, kPersisted, record.name)) << Narrow(record.name);
+        EXPECT_EQ(!expectRemoved, RegValueExists(HKEY_CURRENT_USER, kPersisted, record.name)) << qxtest::ToUtf8(record.name);
     }
     EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kPersisted, longName));
     EXPECT_EQ(sizeof(kRecords) / sizeof(kRecords[0]) + 2 - removed, ValueCount(HKEY_CURRENT_USER, kPersisted, 0));
@@ -310,12 +305,12 @@ TEST(PluginSharedEntries, RemovesTheModuleUsageKeysAndCountsThatNameThePlugin)
 
     for (const Entry& usage : usages) {
         std::wstring key = std::wstring(kModuleUsage) + L"\\" + usage.name;
-        EXPECT_EQ(!usage.removed, RegKeyExists(HKEY_LOCAL_MACHINE, key, k32)) << Narrow(usage.name);
+        EXPECT_EQ(!usage.removed, RegKeyExists(HKEY_LOCAL_MACHINE, key, k32)) << qxtest::ToUtf8(usage.name);
         DeleteRegTreeIn(HKEY_LOCAL_MACHINE, key, k32);
     }
     for (const Entry& count : counts) {
         EXPECT_EQ(!count.removed, RegValueExists(HKEY_LOCAL_MACHINE, kPluginCounts, count.name, k32))
-            << Narrow(count.name);
+            << qxtest::ToUtf8(count.name);
         DeleteRegValue(HKEY_LOCAL_MACHINE, kPluginCounts, count.name, k32);
     }
 }
@@ -357,7 +352,7 @@ protected:
         Clean();
         ASSERT_TRUE(rig::InstallPart(L"registrations"));
         for (const rig::RegistrationTrace& trace : rig::RegistrationTraces())
-            ASSERT_TRUE(trace.Present()) << Narrow(trace.Describe());
+            ASSERT_TRUE(trace.Present()) << qxtest::ToUtf8(trace.Describe());
     }
     void TearDown() override { Clean(); }
     static void Clean()
@@ -373,8 +368,8 @@ protected:
 TEST_F(RegistrationsFixture, RigWritesTheMachineKeysIntoThe32BitView)
 {
     for (const wchar_t* path : {L"SOFTWARE\\ZENQO\\Settings", L"SOFTWARE\\Microsoft\\Office\\Excel\\Addins\\ZenqoExcelAddin.Connect"}) {
-        EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, path, k32)) << Narrow(path);
-        EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, path, k64)) << Narrow(path);
+        EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, path, k32)) << qxtest::ToUtf8(path);
+        EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, path, k64)) << qxtest::ToUtf8(path);
     }
     std::wstring classKey = std::wstring(L"SOFTWARE\\Classes\\") + g_pluginBlock[0].path;
     EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, classKey, k32));
@@ -433,17 +428,17 @@ TEST_P(Stage6Table, LeavesWhatItsVariantKeeps)
     EXPECT_EQ(static_cast<unsigned>(StageAgentLeftovers), dlg.stage);
     EXPECT_EQ(RecordFilterAgent, dlg.recordFilterMode);
     for (const rig::RegistrationTrace& trace : rig::RegistrationTraces())
-        EXPECT_EQ(c.kept.count(trace.group) > 0, trace.Present()) << Narrow(trace.Describe());
+        EXPECT_EQ(c.kept.count(trace.group) > 0, trace.Present()) << qxtest::ToUtf8(trace.Describe());
     for (const rig::Trace& trace : rig::Inventory()) {
         if (trace.part == L"registrations" && trace.canary)
-            EXPECT_TRUE(trace.present) << Narrow(trace.what);
+            EXPECT_TRUE(trace.present) << qxtest::ToUtf8(trace.what);
     }
     for (const RecordExpectation& record : kRecordExpectations) {
         bool kept = c.nbrPlayerFound ? record.keptWithPlayer
                     : c.outlookRecordSeen ? record.keptWithOutlook
                                           : record.keptOtherwise;
         std::wstring key = *record.key ? std::wstring(kDeinstall) + L"\\" + record.key : kDeinstall;
-        EXPECT_EQ(kept, RegKeyExists(HKEY_LOCAL_MACHINE, key, k32)) << Narrow(key);
+        EXPECT_EQ(kept, RegKeyExists(HKEY_LOCAL_MACHINE, key, k32)) << qxtest::ToUtf8(key);
     }
 }
 
@@ -477,13 +472,13 @@ TEST_P(PluginStates, LockedPluginKeepsOnlyItsClassInterfacesAndModuleUsage)
         bool kept = trace.group == rig::RegGroupCanary || trace.group == rig::RegGroupHostKey
                     || trace.group == rig::RegGroupOutlookAddin
                     || (locked && trace.group == rig::RegGroupPlugin);
-        EXPECT_EQ(kept, trace.Present()) << Narrow(trace.Describe());
+        EXPECT_EQ(kept, trace.Present()) << qxtest::ToUtf8(trace.Describe());
     }
     for (int i = 0; i < g_pluginBlockCount; ++i) {
         REGSAM view = g_pluginBlock[i].root == HKEY_LOCAL_MACHINE ? k32 : 0;
         bool distributionUnit = std::wstring(g_pluginBlock[i].path).find(L"Distribution Units") != std::wstring::npos;
         EXPECT_EQ(locked && !distributionUnit, RegKeyExists(g_pluginBlock[i].root, g_pluginBlock[i].path, view))
-            << Narrow(g_pluginBlock[i].path);
+            << qxtest::ToUtf8(g_pluginBlock[i].path);
     }
 }
 
@@ -564,7 +559,7 @@ TEST_P(OrphanedPlugin, RegistrationGoesWhenNoClassNamesAServerThatIsThere)
     EXPECT_FALSE(dlg.pluginDllRemoved);
     for (const rig::RegistrationTrace& trace : rig::RegistrationTraces()) {
         if (trace.group == rig::RegGroupPlugin && (c.server != NoClassLeft || trace.key.find(L"CLSID\\") == std::wstring::npos))
-            EXPECT_EQ(c.kept, trace.Present()) << Narrow(trace.Describe());
+            EXPECT_EQ(c.kept, trace.Present()) << qxtest::ToUtf8(trace.Describe());
     }
 }
 
@@ -585,11 +580,11 @@ TEST_F(RegistrationsFixture, PlayerFoundStage6RemovesAFreedPluginsRegistration)
 
     for (const rig::RegistrationTrace& trace : rig::RegistrationTraces()) {
         if (trace.group == rig::RegGroupPlugin)
-            EXPECT_FALSE(trace.Present()) << Narrow(trace.Describe());
+            EXPECT_FALSE(trace.Present()) << qxtest::ToUtf8(trace.Describe());
     }
     for (int i = 0; i < g_pluginBlockCount; ++i)
         EXPECT_FALSE(RegKeyExists(g_pluginBlock[i].root, g_pluginBlock[i].path, BlockView(i)))
-            << Narrow(g_pluginBlock[i].path);
+            << qxtest::ToUtf8(g_pluginBlock[i].path);
 }
 
 } // namespace

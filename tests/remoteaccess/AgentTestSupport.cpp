@@ -68,15 +68,5 @@ bool EqualsIgnoreCase(const std::wstring& a, const std::wstring& b)
     return lstrcmpiW(a.c_str(), b.c_str()) == 0;
 }
 
-std::string RemovalLogDuring(const std::wstring& logFile, const std::function<void()>& run)
-{
-    DeleteFileW(logFile.c_str());
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", logFile.c_str());
-    OpenRemovalLog();
-    run();
-    CloseRemovalLog();
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
-    return ReadTextFile(logFile);
-}
 
 } // namespace agenttest

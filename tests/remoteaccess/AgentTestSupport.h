@@ -42,7 +42,5 @@ private:
 
 bool EqualsIgnoreCase(const std::wstring& a, const std::wstring& b);
 
-// What the removal log says of what run does, the log written to logFile.
-std::string RemovalLogDuring(const std::wstring& logFile, const std::function<void()>& run);
 
 } // namespace agenttest

@@ -3,6 +3,7 @@
 // request that cannot be queued; and the wait that an answer ends.
 #include <gtest/gtest.h>
 #include <string>
+#include "LogCapture.h"
 #include "AgentTestSupport.h"
 #include "FakeWebService.h"
 #include "RigAgentSettings.h"
@@ -91,7 +92,7 @@ TEST(HostUnregistration, ARequestThatCannotBeQueuedKeepsTheSettings)
     ASSERT_TRUE(rig::WriteAgentSettings(rig::RegisteredHost(L"127.0.0.170")));
     ScratchFolder folder(L"notqueued");
     DWORD elapsed = 0;
-    std::string log = agenttest::RemovalLogDuring(folder / L"removal.log", [&]() {
+    std::string log = qxtest::RemovalLogDuring(folder / L"removal.log", [&]() {
         CRAHost host;
         host.LoadHostSettings();
         PointerListAllocFn heap = ReplacePointerListAllocator(NoListNode);

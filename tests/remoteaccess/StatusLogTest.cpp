@@ -6,6 +6,7 @@
 #include <string.h>
 #include <string>
 #include <vector>
+#include "LogCapture.h"
 #include "AgentTestSupport.h"
 #include "FsTestSupport.h"
 #include "TestSupport.h"
@@ -93,7 +94,7 @@ protected:
     // removal log said meanwhile.
     std::string HostRoundTrip(const std::wstring& currentFolder)
     {
-        return agenttest::RemovalLogDuring(folder / L"removal.log", [&]() {
+        return qxtest::RemovalLogDuring(folder / L"removal.log", [&]() {
             EXPECT_TRUE(SetCurrentDirectoryW(currentFolder.c_str()));
             CRAHost host;
             host.LoadStatusLog();

@@ -15,6 +15,7 @@
 #include "RigSpooler.h"
 #include "RigSystemPath.h"
 #include "ScenarioSupport.h"
+#include "ControlIds.h"
 #include <functional>
 #include <memory>
 
@@ -26,9 +27,6 @@ using scenario::UninstallerRun;
 
 namespace {
 
-const int kFinish = 1004;
-const int kUninstall = 1008;
-const int kRestartNow = 1011;
 
 // The four snapshots of one installation and its removal, and their comparison.
 class MachineRecord {
@@ -241,40 +239,40 @@ TEST(InteractiveAcceptance, EveryDialogAsAPersonMeetsIt)
     ASSERT_TRUE(run.Start(L""));
     HWND question = WaitForUninstallerDialog(run.Pid(), MessageBox109, 20000);
     ASSERT_TRUE(question != NULL);
-    EXPECT_EQ(L"Are you sure you want to uninstall \"Zenqo Software\"?", ControlText(question, 1016));
+    EXPECT_EQ(L"Are you sure you want to uninstall \"Zenqo Software\"?", ControlText(question, IDC_MESSAGE_TEXT));
     PressButton(question, 1);
     HWND page = run.WaitMainPage();
     ASSERT_TRUE(page != NULL);
 
     // The meeting is busy: a message with one "OK", and nothing starts.
-    PressButton(page, kUninstall);
+    PressButton(page, IDC_UNINSTALL);
     HWND refusal = WaitForUninstallerDialog(run.Pid(), MessageBox109, 20000);
     ASSERT_TRUE(refusal != NULL);
-    EXPECT_NE(std::wstring::npos, ControlText(refusal, 1016).find(L"a meeting is currently in progress"));
+    EXPECT_NE(std::wstring::npos, ControlText(refusal, IDC_MESSAGE_TEXT).find(L"a meeting is currently in progress"));
     PressButton(refusal, 1);
     ASSERT_TRUE(WaitUntil([&]() { return FindUninstallerDialog(run.Pid(), MessageBox109) == NULL; }, 10000));
     EXPECT_EQ(0, ReadProgress(page));
-    EXPECT_TRUE(ControlEnabled(page, kUninstall));
+    EXPECT_TRUE(ControlEnabled(page, IDC_UNINSTALL));
 
     meeting.Kill();
     ASSERT_TRUE(WaitUntil([&]() { return FindWindowW(NULL, L"09334AB1-AE2F-11d5-B672-00500411925B") == NULL; },
                           10000));
     ProgressWatch watch(page);
-    PressButton(page, kUninstall);
+    PressButton(page, IDC_UNINSTALL);
     HWND cancel = scenario::PressCancelWhenProgressReaches(&run, page, &watch, 40);
     ASSERT_TRUE(cancel != NULL);
-    EXPECT_EQ(L"Are you sure you want to exit Uninstall?", ControlText(cancel, 1016));
+    EXPECT_EQ(L"Are you sure you want to exit Uninstall?", ControlText(cancel, IDC_MESSAGE_TEXT));
     PressButton(cancel, 2);   // "No": the run resumes where it stood
     ASSERT_TRUE(run.WaitFinished(page, 180000));
     EXPECT_EQ(100, ReadProgress(page));
-    PressButton(page, kFinish);
+    PressButton(page, IDC_FINISH);
 
     HWND prompt = WaitForUninstallerDialog(run.Pid(), RestartPrompt, 20000);
     ASSERT_TRUE(prompt != NULL);
     machine.AfterRun();
     // The programs that held files end with the session.
     held.clear();
-    PressButton(prompt, kRestartNow);
+    PressButton(prompt, IDC_RESTART_YES);
     ASSERT_TRUE(run.Wait(30000));
     EXPECT_EQ(0u, run.ExitCode());
     for (const std::wstring& file : HeldFiles())

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include "Rig.h"
 #include "ScenarioSupport.h"
+#include "ControlIds.h"
 
 using namespace qxtest;
 
@@ -9,7 +10,6 @@ namespace acceptance {
 
 namespace {
 
-const int kFinish = 1004;
 const int kRestartLater = 2;
 
 // The report's lines of the leftovers without a rule, with what the log said of them.
@@ -25,21 +25,6 @@ std::string UnexplainedLines(const inventory::Comparison& comparison)
 
 } // namespace
 
-RemovalLogFile::RemovalLogFile(const std::wstring& name) : path(TestBinFile(name))
-{
-    DeleteFileW(path.c_str());
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", path.c_str());
-}
-
-RemovalLogFile::~RemovalLogFile()
-{
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
-}
-
-std::string RemovalLogFile::Text() const
-{
-    return ReadTextFile(path);
-}
 
 void RigTraceLists(std::vector<std::wstring>* canaries, std::vector<std::wstring>* suite)
 {
@@ -112,7 +97,7 @@ void RunUnattendedToTheEnd(const std::wstring& copy, bool* promptShown)
     HWND page = run.WaitMainPage(120000);
     ASSERT_TRUE(page != NULL);
     ASSERT_TRUE(run.WaitFinished(page, 180000));
-    PressButton(page, kFinish);
+    PressButton(page, IDC_FINISH);
     HWND prompt = WaitForUninstallerDialog(run.Pid(), RestartPrompt, 5000);
     *promptShown = prompt != NULL;
     if (prompt)

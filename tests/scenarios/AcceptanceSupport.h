@@ -6,22 +6,12 @@
 #include <string>
 #include <vector>
 #include "InventoryDiff.h"
+#include "ScenarioSupport.h"
 
 namespace acceptance {
 
-// The removal log of the runs the test starts (they inherit its environment),
-// in a file of that name beside the test programs; emptied when made.
-class RemovalLogFile {
-public:
-    explicit RemovalLogFile(const std::wstring& name = L"acceptance-removal.log");
-    ~RemovalLogFile();
-    const std::wstring& Path() const { return path; }
-    std::string Text() const;
-private:
-    RemovalLogFile(const RemovalLogFile&);
-    RemovalLogFile& operator=(const RemovalLogFile&);
-    std::wstring path;
-};
+// The removal log of the runs the test starts (ScenarioSupport.h).
+using scenario::RemovalLogFile;
 
 // The rig's canaries (with extra ones a test lays) and the suite's traces, as the comparison takes them.
 void RigTraceLists(std::vector<std::wstring>* canaries, std::vector<std::wstring>* suite);

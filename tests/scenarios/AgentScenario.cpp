@@ -11,6 +11,7 @@
 #include "RigAgentSettings.h"
 #include "RigScrambledText.h"
 #include "ScenarioSupport.h"
+#include "ControlIds.h"
 
 using namespace qxtest;
 using scenario::UninstallerRun;
@@ -112,7 +113,7 @@ protected:
         callsAfterStageZero = RecordedCalls();
         traceAfterStageZero = ReadTextFile(rig::SuiteFolder() + L"\\QXTRAC32.log");
         ASSERT_TRUE(run.WaitFinished(page, 120000));
-        PressButton(page, 1004);
+        PressButton(page, IDC_FINISH);
         // The suite folder that holds the uninstaller is left for the restart.
         HWND prompt = WaitForUninstallerDialog(run.Pid(), RestartPrompt, 5000);
         if (prompt)

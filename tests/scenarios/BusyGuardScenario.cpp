@@ -4,6 +4,7 @@
 #include "MsiTestPackages.h"
 #include "Rig.h"
 #include "ScenarioSupport.h"
+#include "ControlIds.h"
 #include <memory>
 #include <msi.h>
 
@@ -15,8 +16,6 @@ using scenario::UninstallerRun;
 
 namespace {
 
-const int kCancel = 1007;
-const int kUninstall = 1008;
 
 const wchar_t kMeetingText[] = L"You cannot uninstall Halvex, because a meeting is currently in progress. Once your meeting is over, please try again.";
 const wchar_t kRecorderText[] = L"You cannot uninstall Halvex, because a recorder is currently in progress. Once your recorder is over, please try again.";
@@ -86,10 +85,10 @@ TEST_F(BusyGuards, RefuseWithTheRightMessageAndChangeNothing)
             programs.push_back(std::unique_ptr<BusyProgram>(new BusyProgram));
             ASSERT_TRUE(programs.back()->Start(busy));
         }
-        PressButton(page, kUninstall);
+        PressButton(page, IDC_UNINSTALL);
         HWND message = WaitForUninstallerDialog(run.Pid(), MessageBox109, 10000);
         ASSERT_TRUE(message != NULL);
-        EXPECT_EQ(std::wstring(c.message), ControlText(message, 1016));
+        EXPECT_EQ(std::wstring(c.message), ControlText(message, IDC_MESSAGE_TEXT));
         EXPECT_EQ(L"OK", ControlText(message, 1));
         EXPECT_FALSE(ControlVisible(message, 2));
         PressButton(message, 1);
@@ -97,7 +96,7 @@ TEST_F(BusyGuards, RefuseWithTheRightMessageAndChangeNothing)
 
         // Nothing has changed: "Uninstall" can be pressed again, the bar stands at 0,
         // "Cancel" still leaves without a question, nothing was removed.
-        EXPECT_TRUE(ControlEnabled(page, kUninstall));
+        EXPECT_TRUE(ControlEnabled(page, IDC_UNINSTALL));
         EXPECT_EQ(0, ReadProgress(page));
         EXPECT_TRUE(FileExists(recorded));
     }
@@ -107,11 +106,11 @@ TEST_F(BusyGuards, RefuseWithTheRightMessageAndChangeNothing)
     BusyProgram longer;
     ASSERT_TRUE(longer.Start(kLongerSetupTitle));
     ProgressWatch watch(page);
-    PressButton(page, kUninstall);
+    PressButton(page, IDC_UNINSTALL);
     ASSERT_TRUE(run.WaitFinished(page));
     EXPECT_TRUE(FindUninstallerDialog(run.Pid(), MessageBox109) == NULL);
     EXPECT_FALSE(FileExists(recorded));
-    PressButton(page, 1004);
+    PressButton(page, IDC_FINISH);
     ASSERT_TRUE(run.Wait(20000));
 }
 
@@ -128,7 +127,7 @@ TEST_F(BusyGuards, AnUnattendedRunShowsTheMessageAndWaits)
     ASSERT_TRUE(run.Start(L"v_ra"));
     HWND message = WaitForUninstallerDialog(run.Pid(), MessageBox109, 20000);
     ASSERT_TRUE(message != NULL);
-    EXPECT_EQ(std::wstring(kRecorderText), ControlText(message, 1016));
+    EXPECT_EQ(std::wstring(kRecorderText), ControlText(message, IDC_MESSAGE_TEXT));
     HWND page = FindUninstallerDialog(run.Pid(), MainPage);
     ASSERT_TRUE(page != NULL);
     // It waits for "OK"; the removal has not started.
@@ -139,9 +138,9 @@ TEST_F(BusyGuards, AnUnattendedRunShowsTheMessageAndWaits)
     ASSERT_TRUE(WaitUntil([&]() { return FindUninstallerDialog(run.Pid(), MessageBox109) == NULL; }, 10000));
     Sleep(500);
     EXPECT_EQ(0, ReadProgress(page));
-    EXPECT_TRUE(ControlEnabled(page, kUninstall));
+    EXPECT_TRUE(ControlEnabled(page, IDC_UNINSTALL));
     // The wizard stays open until the user leaves; nothing was started, so it closes at once.
-    PressButton(page, kCancel);
+    PressButton(page, IDC_CANCEL);
     ASSERT_TRUE(run.Wait(20000));
     EXPECT_TRUE(FileExists(recorded));
     EXPECT_EQ(INSTALLSTATE_DEFAULT, MsiQueryProductStateW(package->productCode));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "Rig.h"
 #include "ScenarioSupport.h"
+#include "ControlIds.h"
 #include <sddl.h>
 
 using namespace qxtest;
@@ -17,7 +18,6 @@ namespace {
 
 const wchar_t kDeployment[] = L"v_meet /quiet";
 const int kOk = 1;
-const int kCancel = 1007;
 const int kRestartLater = 2;
 const Busy kInMeeting = {L"event", L"Global\\$#ZenqoRQInMeeting#$", NULL};
 
@@ -178,7 +178,7 @@ TEST_F(DeploymentMode, ABusySignEndsTheRunAtOnceAndIsNamedInTheLog)
     HWND page = run.WaitMainPage();
     ASSERT_TRUE(page != NULL);
     ASSERT_TRUE(WaitUntil([&]() { return FindUninstallerDialog(run.Pid(), MessageBox109) == NULL; }, 10000));
-    PressButton(page, kCancel);
+    PressButton(page, IDC_CANCEL);
     ASSERT_TRUE(run.Wait(20000));
     EXPECT_EQ(0u, run.ExitCode());
     EXPECT_TRUE(FileExists(recorded));

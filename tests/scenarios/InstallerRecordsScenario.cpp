@@ -14,11 +14,6 @@ using scenario::UninstallerRun;
 
 namespace {
 
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
 TEST(InstallerRecordsRun, RemovesTheSuitesInstallerRecordsAndLeavesOtherProducts)
 {
     const wchar_t* const parts[] = {L"installerrecords", L"meetinginstallerrecords", L"agentinstallerrecords"};
@@ -39,9 +34,9 @@ TEST(InstallerRecordsRun, RemovesTheSuitesInstallerRecordsAndLeavesOtherProducts
         if (trace.part != parts[0] && trace.part != parts[1] && trace.part != parts[2])
             continue;
         if (trace.canary)
-            EXPECT_TRUE(trace.present) << "canary: " << Narrow(trace.what);
+            EXPECT_TRUE(trace.present) << "canary: " << qxtest::ToUtf8(trace.what);
         else
-            EXPECT_FALSE(trace.present) << Narrow(trace.what);
+            EXPECT_FALSE(trace.present) << qxtest::ToUtf8(trace.what);
     }
     // A real product of another vendor is still installed as far as Windows Installer knows.
     EXPECT_EQ(INSTALLSTATE_DEFAULT, MsiQueryProductStateW(canary->productCode));

@@ -27,6 +27,7 @@
 #include "Rig.h"
 #include "RigAgentSettings.h"
 #include "ScenarioSupport.h"
+#include "ControlIds.h"
 #include <commctrl.h>
 #include <shlobj.h>
 #include <functional>
@@ -42,9 +43,6 @@ namespace {
 
 const int kYes = 1;
 const int kNo = 2;
-const int kCancel = 1007;
-const int kUninstall = 1008;
-const int kProgressBar = 1018;
 
 const wchar_t kBeforeSnapshot[] = L"rigged-before.snapshot";
 const wchar_t kInstalledSnapshot[] = L"rigged-installed.snapshot";
@@ -175,14 +173,14 @@ bool WaitForLog(GrowingLog* log, const std::function<bool()>& condition, DWORD t
 // A stage runs on the page's thread: the page does not answer at once.
 bool PageIsBusy(HWND page)
 {
-    HWND bar = GetDlgItem(page, kProgressBar);
+    HWND bar = GetDlgItem(page, IDC_PROGRESS_BAR);
     DWORD_PTR result = 0;
     return bar && !SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, 5, &result);
 }
 
 bool RemovalNotStarted(HWND page)
 {
-    HWND uninstall = GetDlgItem(page, kUninstall);
+    HWND uninstall = GetDlgItem(page, IDC_UNINSTALL);
     return uninstall && IsWindowEnabled(uninstall);
 }
 
@@ -212,7 +210,7 @@ HWND HoldAfterStage(UninstallerRun* run, HWND page, GrowingLog* log, int stage)
             ADD_FAILURE() << "stage " << stage << " ended before it could be held";
             return NULL;
         }
-        PressButton(page, kCancel);
+        PressButton(page, IDC_CANCEL);
         HWND question = WaitForUninstallerDialog(run->Pid(), MessageBox109, 30000);
         if (!question)
             return NULL;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include "Rig.h"
 #include "ScenarioSupport.h"
+#include "ControlIds.h"
 #include <shlobj.h>
 
 using namespace qxtest;
@@ -14,8 +15,6 @@ using scenario::UninstallerRun;
 
 namespace {
 
-const int kUninstallButton = 1008;
-const int kCancelButton = 1007;
 
 bool IsCheckedPart(const std::wstring& part)
 {
@@ -45,16 +44,13 @@ TEST(LocationsRun, EverySuiteFolderAndShortcutGoesAndTheCanariesStay)
             ASSERT_TRUE(trace.present) << trace.what;
     }
     ClearRecordedCalls();
-    const std::wstring logPath = TestBinFile(L"locations-removal.log");
-    DeleteFileW(logPath.c_str());
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", logPath.c_str());
+    scenario::RemovalLogFile runLog(L"locations-removal.log");
 
     UninstallerRun run;
     HWND prompt = run.FinishUnattended(L"v_meet", 20000);
     if (prompt)
         PressButton(prompt, 2);
     ASSERT_TRUE(run.Wait(30000));
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
 
     for (const rig::Trace& trace : rig::Inventory()) {
         if (!IsCheckedPart(trace.part))
@@ -92,7 +88,7 @@ TEST(LocationsRun, EverySuiteFolderAndShortcutGoesAndTheCanariesStay)
     // uninstallers are the tools' own and stay. How each runs under a token
     // that is not split is shown with the token supplied (StartSites).
     EXPECT_TRUE(RecordedCalls().empty()) << RecordedCalls()[0].what;
-    std::string log = ReadTextFile(logPath);
+    std::string log = runLog.Text();
     for (const std::wstring& refused : {rig::SuiteFolder() + L"\\319\\RaPanel.exe",
                                         rig::SuiteFolder() + L"\\319\\qxasuicom.dll",
                                         TracedPath(L"MSIAuthorUninstall.exe"), TracedPath(L"OLAuthorUninstall.exe"),
@@ -118,8 +114,8 @@ TEST(DetectionRun, UninstallIsTheDefaultButtonOnlyWhereTheSuiteIs)
         PressButton(question, 1);
         HWND page = WaitForUninstallerDialog(bare.Id(), MainPage, 20000);
         ASSERT_TRUE(page != NULL);
-        EXPECT_EQ(kCancelButton, DefaultButton(page));
-        PressButton(page, kCancelButton);
+        EXPECT_EQ(IDC_CANCEL, DefaultButton(page));
+        PressButton(page, IDC_CANCEL);
         EXPECT_TRUE(bare.Wait(20000));
     }
     ASSERT_TRUE(rig::InstallPart(L"uninstaller"));
@@ -128,8 +124,8 @@ TEST(DetectionRun, UninstallIsTheDefaultButtonOnlyWhereTheSuiteIs)
     ASSERT_TRUE(run.Start(L""));
     HWND page = run.ConfirmAndGetMainPage();
     ASSERT_TRUE(page != NULL);
-    EXPECT_EQ(kUninstallButton, DefaultButton(page));
-    PressButton(page, kCancelButton);
+    EXPECT_EQ(IDC_UNINSTALL, DefaultButton(page));
+    PressButton(page, IDC_CANCEL);
     EXPECT_TRUE(run.Wait(20000));
 }
 

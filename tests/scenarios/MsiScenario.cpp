@@ -4,6 +4,7 @@
 #include "MsiTestPackages.h"
 #include "Rig.h"
 #include "ScenarioSupport.h"
+#include "ControlIds.h"
 #include <msi.h>
 
 using namespace qxtest;
@@ -101,7 +102,7 @@ TEST_F(SuitePackages, ConfirmedCancelAfterARestartAnswerShowsNoPrompt)
     HWND page = run.ConfirmAndGetMainPage();
     ASSERT_TRUE(page != NULL);
     scenario::ProgressWatch watch(page);
-    PressButton(page, 1008);
+    PressButton(page, IDC_UNINSTALL);
     HWND question = scenario::PressCancelWhenProgressReaches(&run, page, &watch, 10);
     ASSERT_TRUE(question != NULL);
     PressButton(question, 1);   // "Yes": leave now

@@ -15,20 +15,6 @@ namespace {
 
 const int kRestartLater = 2;
 
-// The removal log of the runs this test starts.
-class RunLog {
-public:
-    RunLog() : path(TestBinFile(L"planted-removal.log"))
-    {
-        DeleteFileW(path.c_str());
-        SetEnvironmentVariableW(L"QXCLIUN_LOG", path.c_str());
-    }
-    ~RunLog() { SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL); }
-    std::string Text() const { return ReadTextFile(path); }
-private:
-    std::wstring path;
-};
-
 bool AnyPrivateFolderLeft()
 {
     WIN32_FIND_DATAW entry;
@@ -60,7 +46,7 @@ TEST(PlantedFolders, AFolderSwappedForALinkAfterTheRunLeadsNowhereAtTheRestart)
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(readyEvent, 20000));
     CloseHandle(readyEvent);
 
-    RunLog log;
+    scenario::RemovalLogFile log(L"planted-removal.log");
     UninstallerRun run;
     HWND prompt = run.FinishUnattended(L"v_meet", 20000);
     ASSERT_TRUE(prompt != NULL) << "the running program's file waits for the restart";
@@ -99,7 +85,7 @@ TEST(PlantedFolders, ARecordedPathThroughALinkedFolderIsRefused)
     scenario::WriteInstallRecord(L"Zenqo Meetings", L"Meeting", L"500", L"C:\\Zenqo\\Meetings",
                                  {L"C:\\Zenqo\\Meetings\\qxmeet.dll"});
 
-    RunLog log;
+    scenario::RemovalLogFile log(L"planted-removal.log");
     {
         LockedFile hold(L"C:\\Zenqo");
         ASSERT_TRUE(hold.IsHeld());

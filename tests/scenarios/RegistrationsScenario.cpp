@@ -14,11 +14,6 @@ using scenario::UninstallerRun;
 
 namespace {
 
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
 // The plug-in DLL free, or held loaded by a running browser.
 class RegistrationsRun : public ::testing::TestWithParam<bool> {};
 
@@ -54,7 +49,7 @@ TEST_P(RegistrationsRun, RemovesEveryRegistrationOfTheSuiteAndNothingElse)
         bool kept = trace.group == rig::RegGroupCanary || trace.group == rig::RegGroupHostKey
                     || trace.group == rig::RegGroupOutlookAddin
                     || (trace.group == rig::RegGroupPlugin && !pluginGone);
-        EXPECT_EQ(kept, trace.Present()) << Narrow(trace.Describe());
+        EXPECT_EQ(kept, trace.Present()) << qxtest::ToUtf8(trace.Describe());
     }
     // Its distribution unit and shared-DLL count went before any component pass.
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, g_pluginBlock[g_pluginBlockCount - 1].path, KEY_WOW64_32KEY));

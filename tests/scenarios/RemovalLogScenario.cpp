@@ -324,12 +324,7 @@ void ExpectTheLogReadsAsAReport(const std::string& log, const inventory::Snapsho
     EXPECT_NE(std::wstring::npos, summary.find(L", exit code 0"));
 }
 
-class RemovalLogScenario : public ::testing::Test {
-protected:
-    void TearDown() override { SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL); }
-};
-
-TEST_F(RemovalLogScenario, TheLogOfAFullRunNamesWhatTheRunDidAndNothingElseAsRemoved)
+TEST(RemovalLogScenario, TheLogOfAFullRunNamesWhatTheRunDidAndNothingElseAsRemoved)
 {
     ASSERT_TRUE(rig::InstallAll());
     SuiteTraces suite;
@@ -340,16 +335,15 @@ TEST_F(RemovalLogScenario, TheLogOfAFullRunNamesWhatTheRunDidAndNothingElseAsRem
     inventory::Snapshot installed = inventory::TakeSnapshot();
     std::map<std::wstring, std::wstring> keyFiles = InstallerKeyFiles();
 
-    const std::wstring logPath = TestBinFile(L"full-run-removal-log.txt");
-    DeleteFileW(logPath.c_str());
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", logPath.c_str());
+    scenario::RemovalLogFile runLog(L"full-run-removal-log.txt");
+    const std::wstring& logPath = runLog.Path();
     UninstallerRun run;
     HWND prompt = run.FinishUnattended(L"v_meet", 20000);
     if (prompt)
         PressButton(prompt, 2);
     ASSERT_TRUE(run.Wait(20000));
     inventory::Snapshot afterRun = inventory::TakeSnapshot();
-    std::string log = ReadTextFile(logPath);
+    std::string log = runLog.Text();
     ASSERT_FALSE(log.empty());
     MakeFolders(TestBinFile(L"keep"));
     CopyFileTo(logPath, TestBinFile(L"keep\\full-run-removal.log"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "Rig.h"
 #include "ScenarioSupport.h"
+#include "ControlIds.h"
 
 using namespace qxtest;
 using scenario::LockedFile;
@@ -11,9 +12,6 @@ using scenario::UninstallerRun;
 
 namespace {
 
-const int kFinish = 1004;
-const int kCancel = 1007;
-const int kUninstall = 1008;
 
 // The values that follow the installer-driven pass (which leaves the bar at 0).
 std::vector<int> StageValues(const std::vector<int>& seen)
@@ -50,10 +48,10 @@ TEST_F(Removal, UnattendedStartRunsEveryStageWithoutAClick)
         EXPECT_TRUE(value == 0 || (value <= 84 && value % 3 == 0) || value % 10 == 0) << value;
 
     // Only "Finish" is left, as the default button.
-    EXPECT_FALSE(ControlEnabled(page, kUninstall));
-    EXPECT_FALSE(ControlEnabled(page, kCancel));
-    EXPECT_EQ(kFinish, DefaultButton(page));
-    PressButton(page, kFinish);
+    EXPECT_FALSE(ControlEnabled(page, IDC_UNINSTALL));
+    EXPECT_FALSE(ControlEnabled(page, IDC_CANCEL));
+    EXPECT_EQ(IDC_FINISH, DefaultButton(page));
+    PressButton(page, IDC_FINISH);
     // Nothing waits for a restart: no prompt.
     EXPECT_TRUE(StaysAbsent(run.Pid(), RestartPrompt, 1500));
     ASSERT_TRUE(run.Wait(20000));
@@ -67,7 +65,7 @@ TEST_F(Removal, CancelBeforeUninstallClosesAtOnce)
     HWND page = run.ConfirmAndGetMainPage();
     ASSERT_TRUE(page != NULL);
     EXPECT_EQ(L"Uninstall Zenqo Software", WindowText(page));
-    PressButton(page, kCancel);
+    PressButton(page, IDC_CANCEL);
     ASSERT_TRUE(run.Wait(20000));
     EXPECT_TRUE(FindUninstallerDialog(run.Pid(), MessageBox109) == NULL);
     EXPECT_EQ(0u, run.ExitCode());
@@ -80,12 +78,12 @@ TEST_F(Removal, CancelDuringTheRemovalAsksAndNoResumesWhereItStood)
     HWND page = run.ConfirmAndGetMainPage();
     ASSERT_TRUE(page != NULL);
     ProgressWatch watch(page);
-    PressButton(page, kUninstall);
+    PressButton(page, IDC_UNINSTALL);
     HWND question = scenario::PressCancelWhenProgressReaches(&run, page, &watch, 40);
     ASSERT_TRUE(question != NULL);
-    EXPECT_EQ(L"Are you sure you want to exit Uninstall?", ControlText(question, 1016));
+    EXPECT_EQ(L"Are you sure you want to exit Uninstall?", ControlText(question, IDC_MESSAGE_TEXT));
     EXPECT_TRUE(ControlVisible(question, 2));
-    EXPECT_FALSE(ControlEnabled(page, kCancel));
+    EXPECT_FALSE(ControlEnabled(page, IDC_CANCEL));
     // While the question is up the timers stand still.
     int stoodAt = ReadProgress(page);
     Sleep(700);
@@ -96,7 +94,7 @@ TEST_F(Removal, CancelDuringTheRemovalAsksAndNoResumesWhereItStood)
     // "Cancel" can be pressed again while the rest of the removal runs.
     bool cancelEnabledAgain = false;
     WaitUntil([&]() {
-        cancelEnabledAgain = ControlEnabled(page, kCancel);
+        cancelEnabledAgain = ControlEnabled(page, IDC_CANCEL);
         return cancelEnabledAgain || ReadProgress(page) >= 100;
     }, 10000);
     EXPECT_TRUE(cancelEnabledAgain);
@@ -104,7 +102,7 @@ TEST_F(Removal, CancelDuringTheRemovalAsksAndNoResumesWhereItStood)
     std::vector<int> stages = StageValues(watch.Values());
     const std::vector<int> expected = {10, 20, 40, 50, 60, 70, 80, 90, 100};
     EXPECT_EQ(expected, stages);    // no stage ran twice, none was skipped
-    PressButton(page, kFinish);
+    PressButton(page, IDC_FINISH);
     ASSERT_TRUE(run.Wait(20000));
 }
 
@@ -123,7 +121,7 @@ TEST_F(Removal, ConfirmedCancelEndsWithoutTheRestartPrompt)
     HWND page = run.ConfirmAndGetMainPage();
     ASSERT_TRUE(page != NULL);
     ProgressWatch watch(page);
-    PressButton(page, kUninstall);
+    PressButton(page, IDC_UNINSTALL);
     HWND question = scenario::PressCancelWhenProgressReaches(&run, page, &watch, 60);
     ASSERT_TRUE(question != NULL);
     EXPECT_LT(ReadProgress(page), 100);
@@ -151,9 +149,9 @@ TEST_F(Removal, EscapeAltF4AndTheCloseBoxDoNothingOnTheMainPage)
     EXPECT_TRUE(StaysAbsent(run.Pid(), MessageBox109, 1000));
     EXPECT_TRUE(run.IsRunning());
     EXPECT_TRUE(IsWindow(page));
-    EXPECT_TRUE(ControlEnabled(page, kUninstall));
+    EXPECT_TRUE(ControlEnabled(page, IDC_UNINSTALL));
     EXPECT_EQ(0, ReadProgress(page));
-    PressButton(page, kCancel);
+    PressButton(page, IDC_CANCEL);
     ASSERT_TRUE(run.Wait(20000));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "Rig.h"
 #include "ScenarioSupport.h"
+#include "ControlIds.h"
 
 using namespace qxtest;
 using scenario::LockedFile;
@@ -67,7 +68,7 @@ TEST_F(LockedFileRun, RestartNowFinishesTheRemoval)
     ASSERT_TRUE(prompt != NULL);
     // The program that held the file is gone by the time the machine restarts.
     hold.Release();
-    PressButton(prompt, 1011);
+    PressButton(prompt, IDC_RESTART_YES);
     ASSERT_TRUE(run.Wait(30000));
     // Wine carries out the pending deletions when Windows is asked to restart.
     EXPECT_TRUE(WaitUntil([&]() { return !FileExists(locked); }, 10000));

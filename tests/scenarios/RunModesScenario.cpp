@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "Rig.h"
 #include "ScenarioSupport.h"
+#include "ControlIds.h"
 
 using namespace qxtest;
 using scenario::UninstallerRun;
@@ -66,12 +67,12 @@ Outcome Observe(UninstallerRun* run)
         return AsksFirst;
     }
     if (mainPage) {
-        WaitUntil([&]() { return ControlEnabled(mainPage, 1004) || !IsWindow(mainPage); }, 60000);
+        WaitUntil([&]() { return ControlEnabled(mainPage, IDC_FINISH) || !IsWindow(mainPage); }, 60000);
         // An unattended run waits for "Finish": its page is still there a moment later.
         Sleep(500);
         if (!IsWindow(mainPage))
             return EndsByItself;
-        PressButton(mainPage, 1004);
+        PressButton(mainPage, IDC_FINISH);
         return StartsUnattended;
     }
     return EndsQuietly;

@@ -1,9 +1,26 @@
 #include "ScenarioSupport.h"
 #include "Rig.h"
+#include "ControlIds.h"
 
 using namespace qxtest;
 
 namespace scenario {
+
+RemovalLogFile::RemovalLogFile(const std::wstring& name) : path(qxtest::TestBinFile(name))
+{
+    DeleteFileW(path.c_str());
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", path.c_str());
+}
+
+RemovalLogFile::~RemovalLogFile()
+{
+    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
+}
+
+std::string RemovalLogFile::Text() const
+{
+    return qxtest::ReadTextFile(path);
+}
 
 bool UninstallerRun::Start(const std::wstring& arguments)
 {
@@ -34,7 +51,7 @@ HWND UninstallerRun::WaitMainPage(DWORD timeoutMs)
 
 bool UninstallerRun::WaitFinished(HWND mainPage, DWORD timeoutMs)
 {
-    return WaitUntil([&]() { return ControlEnabled(mainPage, 1004); }, timeoutMs);
+    return WaitUntil([&]() { return ControlEnabled(mainPage, IDC_FINISH); }, timeoutMs);
 }
 
 HWND UninstallerRun::FinishUnattended(const std::wstring& arguments, DWORD promptWaitMs)
@@ -44,7 +61,7 @@ HWND UninstallerRun::FinishUnattended(const std::wstring& arguments, DWORD promp
     HWND page = WaitMainPage(120000);
     if (!page || !WaitFinished(page, 120000))
         return NULL;
-    PressButton(page, 1004);
+    PressButton(page, IDC_FINISH);
     return WaitForUninstallerDialog(Pid(), RestartPrompt, promptWaitMs);
 }
 
@@ -52,7 +69,7 @@ HWND PressCancelWhenProgressReaches(UninstallerRun* run, HWND mainPage, Progress
 {
     if (!WaitUntil([&]() { return watch->Last() >= atLeast; }, 30000))
         return NULL;
-    PressButton(mainPage, 1007);
+    PressButton(mainPage, IDC_CANCEL);
     return WaitForUninstallerDialog(run->Pid(), MessageBox109, 10000);
 }
 

@@ -9,6 +9,21 @@
 
 namespace scenario {
 
+// The removal log of the runs the test starts (they inherit its environment),
+// in a file of that name beside the test programs; emptied when made, and
+// the runs started after it went write none.
+class RemovalLogFile {
+public:
+    explicit RemovalLogFile(const std::wstring& name = L"acceptance-removal.log");
+    virtual ~RemovalLogFile();
+    const std::wstring& Path() const { return path; }
+    std::string Text() const;
+private:
+    RemovalLogFile(const RemovalLogFile&);
+    RemovalLogFile& operator=(const RemovalLogFile&);
+    std::wstring path;
+};
+
 // The uninstaller started from the suite folder with a command line.
 class UninstallerRun {
 public:

@@ -10,6 +10,7 @@
 #include "RigSpooler.h"
 #include "RigSystemPath.h"
 #include "ScenarioSupport.h"
+#include "ControlIds.h"
 #include <shlobj.h>
 #include <winspool.h>
 
@@ -28,23 +29,15 @@ void RunUnattended(const std::wstring& program = L"")
     HWND page = run.WaitMainPage(120000);
     ASSERT_TRUE(page != NULL);
     ASSERT_TRUE(run.WaitFinished(page, 120000));
-    PressButton(page, 1004);
+    PressButton(page, IDC_FINISH);
     ASSERT_TRUE(run.Wait(30000));
 }
 
 // The removal log of a run, kept in a file that the run's environment names.
-class RunLog {
+class RunLog : public scenario::RemovalLogFile {
 public:
-    RunLog() : path(TestBinFile(L"system-cleanup-log.txt"))
-    {
-        DeleteFileW(path.c_str());
-        SetEnvironmentVariableW(L"QXCLIUN_LOG", path.c_str());
-    }
-    ~RunLog()
-    {
-        SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
-        DeleteFileW(path.c_str());
-    }
+    RunLog() : RemovalLogFile(L"system-cleanup-log.txt") {}
+    ~RunLog() { DeleteFileW(Path().c_str()); }
     // TRUE when a line holds "action<TAB>kind<TAB>what" (and detail, when
     // given), ignoring ASCII case: key names are logged as the registry spells them.
     bool Has(const std::string& action, const std::string& kind, const std::wstring& what, const std::string& detail = "")
@@ -52,9 +45,8 @@ public:
         std::string line = "\t" + action + "\t" + kind + "\t" + std::string(what.begin(), what.end());
         if (!detail.empty())
             line += "\t" + detail;
-        return Upper(ReadTextFile(path)).find(Upper(line + "\r\n")) != std::string::npos;
+        return Upper(Text()).find(Upper(line + "\r\n")) != std::string::npos;
     }
-    std::string Text() { return ReadTextFile(path); }
 private:
     static std::string Upper(std::string text)
     {
@@ -62,7 +54,6 @@ private:
             c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
         return text;
     }
-    std::wstring path;
 };
 
 void ExpectNoSuiteTraceLeft()

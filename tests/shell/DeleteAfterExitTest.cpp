@@ -9,11 +9,6 @@ using namespace qxtest;
 
 namespace {
 
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
 TEST(DeleteAfterExitCommand, TakesTheHandleAndTheWholeFullPath)
 {
     struct CommandCase {
@@ -32,9 +27,11 @@ TEST(DeleteAfterExitCommand, TakesTheHandleAndTheWholeFullPath)
         {L"/d 1234 qxcliun.exe", 1234, NULL},
         {L"/d 1234 \\Zenqo\\qxcliun.exe", 1234, NULL},
         {L"/d 1234 C:qxcliun.exe", 1234, NULL},
+        // A server without a share names no file.
+        {L"/d 1234 \\\\qxcliun.exe", 1234, NULL},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Narrow(c.commandLine));
+        SCOPED_TRACE(qxtest::ToUtf8(c.commandLine));
         long handle = -7;
         wchar_t path[kDeleteAfterExitPathChars];
         BOOL parsed = ParseDeleteAfterExit(c.commandLine, &handle, path, kDeleteAfterExitPathChars);
@@ -60,7 +57,7 @@ TEST(DeleteAfterExitFolders, NeedTheBrandWordOnTheirPath)
         {L"C:\\Zenqo.exe", {}, {}},
     };
     for (const FolderCase& c : cases) {
-        SCOPED_TRACE(Narrow(c.path));
+        SCOPED_TRACE(qxtest::ToUtf8(c.path));
         wchar_t folders[3][kDeleteAfterExitPathChars];
         BOOL retry[3];
         int count = BrandFoldersAbove(c.path, folders, retry);
@@ -211,7 +208,7 @@ TEST(DeleteAfterExitRun, WithoutAFullPathDeletesNothing)
         ASSERT_TRUE(run != NULL);
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(run, 20000));
         CloseHandle(run);
-        EXPECT_TRUE(FileExists(decoy)) << Narrow(arguments);
+        EXPECT_TRUE(FileExists(decoy)) << qxtest::ToUtf8(arguments);
     }
     DeleteFileW(decoy.c_str());
 }

@@ -113,18 +113,4 @@ std::wstring RunningUserSid()
     return text;
 }
 
-std::string RemovalLogDuring(const std::function<void()>& run)
-{
-    const std::wstring log = TestBinFile(L"supplied-trust-removal.log");
-    DeleteFileW(log.c_str());
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", log.c_str());
-    OpenRemovalLog();
-    run();
-    CloseRemovalLog();
-    SetEnvironmentVariableW(L"QXCLIUN_LOG", NULL);
-    std::string text = ReadTextFile(log);
-    DeleteFileW(log.c_str());
-    return text;
-}
-
 } // namespace qxtest

@@ -41,7 +41,5 @@ std::wstring RunningUserSid();
 // replaced by the SID user (text).
 std::wstring SddlWithUser(const std::wstring& sddl, const std::wstring& user);
 
-// What the removal log says of what run does (the log is open while it runs).
-std::string RemovalLogDuring(const std::function<void()>& run);
 
 } // namespace qxtest

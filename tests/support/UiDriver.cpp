@@ -1,5 +1,6 @@
 #include "UiDriver.h"
 #include "TestSupport.h"
+#include "ControlIds.h"
 #include <commctrl.h>
 
 namespace qxtest {
@@ -15,9 +16,9 @@ struct Search {
 int MarkerControl(UninstallerDialog kind)
 {
     switch (kind) {
-    case MainPage: return 1018;
-    case RestartPrompt: return 1011;
-    case MessageBox109: return 1016;
+    case MainPage: return IDC_PROGRESS_BAR;
+    case RestartPrompt: return IDC_RESTART_YES;
+    case MessageBox109: return IDC_MESSAGE_TEXT;
     case UsageBox: return 0xFFFF;
     }
     return 0;
@@ -41,7 +42,7 @@ BOOL CALLBACK MatchDialog(HWND window, LPARAM parameter)
     if (!GetDlgItem(window, search->markerId))
         return TRUE;
     // The restart prompt's icon has the message box text's id.
-    if (search->markerId == 0xFFFF && (GetDlgItem(window, 1011) || GetDlgItem(window, 1016) || GetDlgItem(window, 1018)))
+    if (search->markerId == 0xFFFF && (GetDlgItem(window, IDC_RESTART_YES) || GetDlgItem(window, IDC_MESSAGE_TEXT) || GetDlgItem(window, IDC_PROGRESS_BAR)))
         return TRUE;
     search->found = window;
     return FALSE;
@@ -152,7 +153,7 @@ void PressKey(HWND dialog, WORD virtualKey, bool withAlt)
 
 int ReadProgress(HWND mainPage)
 {
-    HWND bar = GetDlgItem(mainPage, 1018);
+    HWND bar = GetDlgItem(mainPage, IDC_PROGRESS_BAR);
     if (!bar)
         return -1;
     DWORD_PTR result = 0;

@@ -19,11 +19,6 @@ namespace {
 const wchar_t kLogFile[] = L"C:\\qxtest\\removal-log-test.txt";
 const wchar_t kPlacesKey[] = L"Software\\QxLogPlaces";
 
-std::string Narrow(const std::wstring& text)
-{
-    return ToUtf8(text);
-}
-
 bool EndsWith(const std::string& text, const std::string& suffix)
 {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -121,9 +116,9 @@ TEST(RemovalRules, EachRuleHasItsOwnText)
     for (int rule = RuleNone + 1; rule < RuleEnd; ++rule) {
         const wchar_t* text = RemovalRuleName(static_cast<RemovalRule>(rule));
         ASSERT_TRUE(text != NULL && text[0]) << rule;
-        EXPECT_TRUE(texts.insert(text).second) << Narrow(text);
+        EXPECT_TRUE(texts.insert(text).second) << ToUtf8(text);
         // A tab or a line break would split the line.
-        EXPECT_EQ(std::wstring::npos, std::wstring(text).find_first_of(L"\t\r\n")) << Narrow(text);
+        EXPECT_EQ(std::wstring::npos, std::wstring(text).find_first_of(L"\t\r\n")) << ToUtf8(text);
     }
 }
 
@@ -172,7 +167,7 @@ TEST_F(RemovalLogTest, AHeaderOneLinePerActionAndASummary)
         "3\tremoved\tfile\tC:\\Zenqo\\a b.dll",
         "3\tkept\tfolder\tC:\\Zenqo\\Connect\tconnect folder",
         "3\tqueued\tfile\tC:\\Zenqo\\\xc3\xa9t\xc3\xa9.dll",
-        "3\tfailed\tfile\t" + Narrow(stays) + "\terror 87",
+        "3\tfailed\tfile\t" + qxtest::ToUtf8(stays) + "\terror 87",
         "6\tsent\trequest\thttps://ra.example/zenqo/unreg.asp\tstatus 200",
         "-1\tbusy\tevent\tGlobal\\$#ZenqoRQInMeeting#$\towner unknown",
         "-1\tkept\tfile\tC:\\Zenqo\\deep\\name.dat\tpath too long",
@@ -183,7 +178,7 @@ TEST_F(RemovalLogTest, AHeaderOneLinePerActionAndASummary)
         "# summary: removed 1, queued 1, scheduled 0, kept 2, refused 1, failed 1, restart needed: yes, exit code 3010",
         "# kept 1: connect folder",
         "# kept 1: path too long",
-        "# failed: file " + Narrow(stays) + ", error 87",
+        "# failed: file " + qxtest::ToUtf8(stays) + ", error 87",
     };
     EXPECT_EQ(summary, SummaryLines(text));
     EXPECT_EQ(std::string::npos, text.find("secret"));
@@ -259,7 +254,7 @@ TEST_F(RemovalLogTest, PathsAreSpeltAsListedAndFoldersAreFolders)
     LogRemoval(ActionRemoved, KindFolder, ToUpperAscii(suite).c_str());
     std::string text = CloseAndRead();
 
-    std::string folder = Narrow(suite);
+    std::string folder = qxtest::ToUtf8(suite);
     std::vector<std::string> expected = {
         "0\tqueued\tfolder\t" + folder + "\\Sub Folder",
         "0\tkept\tfile\t" + folder + "\\Sub Folder\\Kept.dll\town file",

@@ -74,7 +74,15 @@ TEST(TextSet, KeepsEveryMemberWhileItGrows)
             BOOL member = FALSE;
             ASSERT_TRUE(set.Contains(text, &member));
             ASSERT_EQ(i < kMembers, member != FALSE) << i;
+            // A member keeps the number of its first Add through every growth.
+            ASSERT_EQ(i < kMembers ? i : -1, set.NumberOf(text)) << i;
         }
+        int number = -1;
+        EXPECT_TRUE(set.Add(L"c:\\zenqo\\halvex\\file00007.dll", &number));
+        EXPECT_EQ(7, number);
+        EXPECT_EQ(kMembers, set.GetCount());
+        EXPECT_FALSE(set.Add(NULL, &number));
+        EXPECT_EQ(-1, number);
         set.Clear();
         BOOL member = TRUE;
         EXPECT_TRUE(set.Contains(L"C:\\Zenqo\\Halvex\\file00000.dll", &member));
