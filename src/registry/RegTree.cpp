@@ -188,7 +188,7 @@ LONG CUnInstallDlg::DeleteRegTree(HKEY parent, const wchar_t* subKey, int keepDe
     walk.logRoot = parent;
     walk.logging = IsRemovalLogOpen();
     walk.logPath[0] = L'\0';
-    LoadStringW(g_hInstance, IDS_OUTLOOK, walk.outlookName, kEmptyNameChars);
+    LoadProgramText(IDS_OUTLOOK, walk.outlookName, kEmptyNameChars);
 
     // The 32-bit view first, where the suite's 32-bit installers wrote; the
     // 64-bit view when the key is not there. A link on the way is never followed.
