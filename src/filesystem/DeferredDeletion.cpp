@@ -1,7 +1,6 @@
 #include "filesystem/DeferredDeletion.h"
 #include "filesystem/FileDeletion.h"
 #include "filesystem/PendingFileOperations.h"
-#include "filesystem/RemoveArray.h"
 #include "filesystem/PathGuards.h"
 #include "filesystem/RestartPaths.h"
 #include "shell/Platform.h"
@@ -135,11 +134,15 @@ void ScheduleForNt(CUnInstallDlg* dlg, PendingListWriteCall write)
     CPendingFileOperations pending;
     BOOL bySystem = !pending.Load();
     int count = dlg->pendingDeletions.GetCount();
-    CHeapBlock block;
-    BYTE* decisions = count > 0 ? block.Allocate(count) : NULL;
-    // The new places of the entries that moved, by the entry's index (NULL
-    // for one scheduled where it is).
-    CRemoveArray movedTo;
+    // Each entry's decision and, for one that moved, its new place (where no
+    // copy could be made, the entry names it as queued), by the entry's
+    // index; without room for them each entry is acted on at once.
+    CHeapBlock decisionBlock;
+    CHeapBlock movedBlock;
+    BYTE* decisions = count > 0 ? decisionBlock.Allocate(count) : NULL;
+    wchar_t** movedTo = decisions ? reinterpret_cast<wchar_t**>(movedBlock.Allocate(count * sizeof(wchar_t*))) : NULL;
+    if (!movedTo)
+        decisions = NULL;
     BOOL scheduled = FALSE;
     for (int i = 0; i < count; ++i) {
         const wchar_t* path = static_cast<const wchar_t*>(dlg->pendingDeletions.GetAt(i));
@@ -149,19 +152,13 @@ void ScheduleForNt(CUnInstallDlg* dlg, PendingListWriteCall write)
         const wchar_t* target = path;
         NtDecision decision = DecideForNt(dlg, path, ownFolder, &pending, &bySystem, moved, &target);
         scheduled = scheduled || CountsAsScheduled(decision);
-        if (decisions) {
-            wchar_t* copy = target != path ? DuplicateHeapText(target) : NULL;
-            if (movedTo.GetCount() == i && (target == path || copy) && movedTo.Add(copy)) {
-                decisions[i] = static_cast<BYTE>(decision);
-                continue;
-            }
-            // No room to remember the new place: this one is handed over now.
-            FreeHeapText(copy);
-            decisions[i] = static_cast<BYTE>(NtLeftOut);
-            if (decision == NtAdded)
-                decision = NtBySystem;
+        if (!decisions) {
+            ActForNt(target, decision);
+            continue;
         }
-        ActForNt(target, decision);
+        decisions[i] = static_cast<BYTE>(decision);
+        if (target != path)
+            movedTo[i] = DuplicateHeapText(target);
     }
     if (decisions) {
         // A list that could not be written leaves the system to add its paths.
@@ -170,13 +167,11 @@ void ScheduleForNt(CUnInstallDlg* dlg, PendingListWriteCall write)
             NtDecision decision = static_cast<NtDecision>(decisions[i]);
             if (decision == NtAdded && !written)
                 decision = NtBySystem;
-            const wchar_t* target = static_cast<const wchar_t*>(movedTo.GetAt(i));
+            const wchar_t* target = movedTo[i];
             ActForNt(target ? target : static_cast<const wchar_t*>(dlg->pendingDeletions.GetAt(i)), decision);
+            FreeHeapText(movedTo[i]);
         }
     }
-    for (int i = 0; i < movedTo.GetCount(); ++i)
-        FreeHeapText(movedTo.GetAt(i));
-    movedTo.Clear();
     FreePendingDeletions(dlg);
     if (EndScheduleAtRestart(dlg))
         scheduled = TRUE;

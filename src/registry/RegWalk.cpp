@@ -1,6 +1,7 @@
 #include "registry/RegWalk.h"
 #include "shell/Platform.h"
 #include "util/BoundedText.h"
+#include "util/SystemFolder.h"
 #include "util/HeapBlock.h"
 #include "util/Owners.h"
 #include "util/WalkWindow.h"
@@ -240,17 +241,8 @@ LONG OpenRegKeyUnlinked(HKEY parent, const wchar_t* path, REGSAM view, REGSAM ac
 
 BOOL IsInMachineHive(HKEY key)
 {
-    typedef LONG(NTAPI * NtQueryKeyFn)(HANDLE, int, PVOID, ULONG, PULONG);
-    const int kKeyNameInformation = 3;
     const LONG kBufferOverflow = static_cast<LONG>(0x80000005);
-    static NtQueryKeyFn queryKey = NULL;
-    static BOOL looked = FALSE;
-    if (!looked) {
-        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        if (ntdll)
-            queryKey = reinterpret_cast<NtQueryKeyFn>(GetProcAddress(ntdll, "NtQueryKey"));
-        looked = TRUE;
-    }
+    NtQueryKeyCall queryKey = BoundNtQueryKey();
     if (!queryKey || !key)
         return FALSE;
     // KEY_NAME_INFORMATION: the name's length in bytes, then the full name

@@ -4,6 +4,7 @@
 // lines that follow, as walks log many entries of one folder or key in a row.
 #include "util/RemovalLogParts.h"
 #include "util/BoundedText.h"
+#include "util/SystemFolder.h"
 #include "util/Owners.h"
 #include <sddl.h>
 
@@ -103,22 +104,6 @@ void SpellParent(wchar_t* text, int chars)
 
 // ---- registry keys ---------------------------------------------------------------
 
-typedef LONG(WINAPI* NtQueryKeyFn)(HANDLE, int, PVOID, ULONG, PULONG);
-const int kKeyNameInformation = 3;
-
-NtQueryKeyFn QueryKeyFunction()
-{
-    static NtQueryKeyFn query = NULL;
-    static BOOL looked = FALSE;
-    if (!looked) {
-        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        if (ntdll)
-            query = reinterpret_cast<NtQueryKeyFn>(GetProcAddress(ntdll, "NtQueryKey"));
-        looked = TRUE;
-    }
-    return query;
-}
-
 BOOL IsPredefinedRoot(HKEY root)
 {
     return root == HKEY_LOCAL_MACHINE || root == HKEY_CURRENT_USER || root == HKEY_CLASSES_ROOT
@@ -128,7 +113,7 @@ BOOL IsPredefinedRoot(HKEY root)
 // The registry's own name of an open key ("\REGISTRY\Machine\Software\...").
 BOOL QueryKeyName(HKEY key, wchar_t* out, int capacity)
 {
-    NtQueryKeyFn query = QueryKeyFunction();
+    NtQueryKeyCall query = BoundNtQueryKey();
     if (!query || IsPredefinedRoot(key))
         return FALSE;
     union {

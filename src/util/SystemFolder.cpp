@@ -52,3 +52,16 @@ DWORD OwnFolderSearchFlags()
         return LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
     return LOAD_WITH_ALTERED_SEARCH_PATH;
 }
+
+NtQueryKeyCall BoundNtQueryKey()
+{
+    static NtQueryKeyCall query = NULL;
+    static BOOL looked = FALSE;
+    if (!looked) {
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        if (ntdll)
+            query = reinterpret_cast<NtQueryKeyCall>(GetProcAddress(ntdll, "NtQueryKey"));
+        looked = TRUE;
+    }
+    return query;
+}

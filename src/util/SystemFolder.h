@@ -26,3 +26,10 @@ DWORD OwnFolderSearchFlags();
 // Writes the running program's folder + "\" + fileName into path. FALSE when
 // the program's path is unknown or the path does not fit.
 BOOL GetProgramFolderFilePath(const wchar_t* fileName, wchar_t* path, int capacity);
+
+// NtQueryKey of ntdll, bound once; NULL where the system has none. Its class
+// kKeyNameInformation gives an open key's own name in the registry
+// ("\REGISTRY\MACHINE\...").
+typedef LONG(WINAPI* NtQueryKeyCall)(HANDLE, int, PVOID, ULONG, PULONG);
+const int kKeyNameInformation = 3;
+NtQueryKeyCall BoundNtQueryKey();
